@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Builds, tests and starts the tool; installs the Debian packages it needs when they are missing.
+#   ./build.sh run     build the tool and start it
+#   ./build.sh test    build everything with the sanitizers and run every test (headless)
+#   ./build.sh build   build the tool and the tests without running anything
+#   ./build.sh bench   build and run the copy benchmark
+#   ./build.sh fuzz    build the fuzz harnesses with clang and run each for a short while
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake g++ make pkg-config libzstd-dev libtinyxml2-dev libgtest-dev libgmock-dev
+          qt6-base-dev)
+
+install_missing() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+build_preset() {
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$jobs"
+}
+
+cmd=${1:-}
+case "$cmd" in
+  test)
+    install_missing "${packages[@]}"
+    build_preset test
+    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+    ctest --preset test -j "$jobs"
+    ;;
+  build)
+    install_missing "${packages[@]}"
+    build_preset test
+    ;;
+  run)
+    install_missing "${packages[@]}"
+    build_preset release
+    exec ./build/release/tool/Norvex_Dimming
+    ;;
+  bench)
+    install_missing cmake g++ make pkg-config libzstd-dev
+    build_preset bench
+    ./build/bench/bench/copy_bench "${@:2}"
+    ;;
+  fuzz)
+    install_missing cmake clang make pkg-config libzstd-dev
+    build_preset fuzz
+    ./fuzz/run.sh build/fuzz/fuzz "${@:2}"
+    ;;
+  *)
+    echo "usage: $0 run|test|build|bench|fuzz" >&2
+    exit 2
+    ;;
+esac
