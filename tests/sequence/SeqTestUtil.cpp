@@ -1,0 +1,113 @@
+// Helpers shared by the sequence-library tests.
+#include "SeqTestUtil.h"
+
+#include <algorithm>
+
+#include "FSEQBytes.h"
+#include "SystemTime.h"
+#include "WorkDir.h"
+
+namespace seqtest {
+
+std::string logText() { return testsupport::readFile("FSEQ_LOG.txt"); }
+
+std::vector<std::string> logEntries() {
+  const std::string log = logText();
+  const char* prefixes[] = {"\n\nDEBUG - ", "\n\nERROR - ", "\n\nINFO - "};
+  auto nextPrefix = [&](size_t from) {
+    size_t best = std::string::npos;
+    for (const char* p : prefixes) best = std::min(best, log.find(p, from));
+    return best;
+  };
+  std::vector<std::string> out;
+  for (size_t at = nextPrefix(0); at != std::string::npos;) {
+    const size_t next = nextPrefix(at + 2);
+    out.push_back(log.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2));
+    at = next;
+  }
+  return out;
+}
+
+bool logHas(const std::string& text) { return logText().find(text) != std::string::npos; }
+
+void clearLog() { testsupport::writeFile("FSEQ_LOG.txt", ""); }
+
+// Each helper checks that the field lies inside the buffer before writing it.
+void putU16(Bytes& b, size_t at, uint32_t v) { writeUInt16LE(&b.at(at + 1) - 1, v); }
+void putU24(Bytes& b, size_t at, uint32_t v) { writeUInt24LE(&b.at(at + 2) - 2, v); }
+void putU32(Bytes& b, size_t at, uint32_t v) { writeUInt32LE(&b.at(at + 3) - 3, v); }
+void putU64(Bytes& b, size_t at, uint64_t v) { writeUInt64LE(&b.at(at + 7) - 7, v); }
+
+Bytes fixedHeader(int major, int minor, uint32_t chanDataOffset, uint32_t channels,
+                  uint32_t frames, uint8_t stepTime, uint32_t varHeaderStart) {
+  Bytes b(chanDataOffset, 0);
+  if (b.size() < 32) b.resize(32, 0);
+  b[0] = 'P';
+  b[1] = 'S';
+  b[2] = 'E';
+  b[3] = 'Q';
+  putU16(b, 4, chanDataOffset);
+  b[6] = static_cast<uint8_t>(minor);
+  b[7] = static_cast<uint8_t>(major);
+  putU16(b, 8, varHeaderStart);
+  putU32(b, 10, channels);
+  putU32(b, 14, frames);
+  b[18] = stepTime;
+  if (major == 1) {
+    b[24] = 1;
+    b[25] = 2;
+  }
+  b.resize(chanDataOffset);
+  return b;
+}
+
+void writeBytesToFile(const std::string& path, const Bytes& bytes) {
+  testsupport::writeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+Bytes readBytesOfFile(const std::string& path) {
+  const std::string s = testsupport::readFile(path);
+  return Bytes(s.begin(), s.end());
+}
+
+std::unique_ptr<FSEQFile> open(const std::string& path) {
+  return std::unique_ptr<FSEQFile>(FSEQFile::openForReading(path));
+}
+
+Bytes frameBytes(FSEQFile& seq, uint32_t frame, uint32_t width, bool* ok) {
+  std::unique_ptr<FSEQFile::FrameData> data(seq.getFrame(frame));
+  if (!data) {
+    if (ok != nullptr) *ok = false;
+    return Bytes();
+  }
+  Bytes out(width, 0);
+  const bool copied = data->copyChannels(out.data(), width);
+  if (ok != nullptr) *ok = copied;
+  return out;
+}
+
+Bytes noise(size_t n, uint32_t seed) {
+  Bytes out(n);
+  uint32_t x = seed * 2654435761u + 1;
+  for (auto& b : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<uint8_t>(x >> 24);
+  }
+  return out;
+}
+
+namespace {
+uint64_t g_fixedTime = 0;
+uint64_t fixedTime() { return g_fixedTime; }
+}  // namespace
+
+FixedClock::FixedClock(uint64_t value) {
+  g_fixedTime = value;
+  setSystemTime64Source(&fixedTime);
+}
+
+FixedClock::~FixedClock() { setSystemTime64Source(nullptr); }
+
+}  // namespace seqtest
