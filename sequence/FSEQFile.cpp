@@ -75,8 +75,7 @@ void refuseHeader(FILE* f, const std::string& filename, const std::vector<uint8_
 FSEQFile* FSEQFile::openForReading(const std::string& filename) {
   FILE* f = openRegularFileForReading(filename);
   if (f == nullptr) {
-    logErrorMessage(1, "Error pre-reading FSEQ file (%s), fopen returned NULL\n",
-                    filename.c_str());
+    logErrorMessage(1, "Error pre-reading FSEQ file (%s), fopen returned NULL\n", filename.c_str());
     return nullptr;
   }
   uint64_t length = 0;
@@ -192,10 +191,11 @@ FSEQFile::FSEQFile(const std::string& filename, FILE* file, const std::vector<ui
     m_seqChannelCount = readUInt32LE(&header[8]);
     m_seqStepTime = 50;
     const uint64_t frames =
-        m_seqChannelCount == 0 ? 0 : (m_seqFileLength - std::min<uint64_t>(m_seqFileLength, 20)) /
-                                         m_seqChannelCount;
-    m_seqNumPeriods = static_cast<uint32_t>(
-        std::min<uint64_t>(frames, std::numeric_limits<uint32_t>::max()));
+        m_seqChannelCount == 0
+            ? 0
+            : (m_seqFileLength - std::min<uint64_t>(m_seqFileLength, 20)) / m_seqChannelCount;
+    m_seqNumPeriods =
+        static_cast<uint32_t>(std::min<uint64_t>(frames, std::numeric_limits<uint32_t>::max()));
   } else if (header.size() >= 19) {
     m_seqChanDataOffset = readUInt16LE(&header[4]);
     m_seqMinorVersion = header[6];
@@ -221,8 +221,7 @@ void FSEQFile::setErrorState(const char* operation) {
   if (m_errorState) return;
   m_errorState = true;
   if (operation == nullptr) return;  // the caller has written its own line
-  logErrorMessage(1, "Error writing FSEQ file (%s), %s failed\n", m_seqFilename.c_str(),
-                  operation);
+  logErrorMessage(1, "Error writing FSEQ file (%s), %s failed\n", m_seqFilename.c_str(), operation);
 }
 
 void FSEQFile::selectReadRanges(std::vector<ChannelRange>&, uint32_t) {}
@@ -249,8 +248,7 @@ void FSEQFile::logFileInformation(bool indent) {
   const char* in = indent ? "    " : "";
   logDebugMessage(1, "%sSequence File Information\n", in);
   logDebugMessage(1, "%sseqFilename           : %s\n", in, m_seqFilename.c_str());
-  logDebugMessage(1, "%sseqVersion            : %d.%d\n", in, m_seqMajorVersion,
-                  m_seqMinorVersion);
+  logDebugMessage(1, "%sseqVersion            : %d.%d\n", in, m_seqMajorVersion, m_seqMinorVersion);
   logDebugMessage(1, "%sseqChanDataOffset     : %d\n", in, static_cast<int>(m_seqChanDataOffset));
   logDebugMessage(1, "%sseqChannelCount       : %d\n", in, static_cast<int>(m_seqChannelCount));
   logDebugMessage(1, "%sseqNumPeriods         : %d\n", in, static_cast<int>(m_seqNumPeriods));

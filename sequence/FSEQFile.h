@@ -74,7 +74,9 @@ class FSEQFile {
   uint64_t getSeqFileLength() const { return m_seqFileLength; }
   const std::string& getSeqFilename() const { return m_seqFilename; }
   std::vector<VariableHeader>& variableHeaderList() { return m_variableHeaderList; }
-  void appendVariableHeader(const VariableHeader& header) { m_variableHeaderList.push_back(header); }
+  void appendVariableHeader(const VariableHeader& header) {
+    m_variableHeaderList.push_back(header);
+  }
 
   static bool isStringHeaderCode(char c0, char c1);
   static bool isOtherKnownHeaderCode(char c0, char c1);

@@ -53,8 +53,8 @@ bool FSEQReader::openSequence(const char* path) {
   }
   m_frameBuffer = static_cast<uint8_t*>(std::calloc(bufferSize == 0 ? 1 : bufferSize, 1));
   if (m_frameBuffer == nullptr) {
-    logErrorMessage(1, "Error opening FSEQ file (%s), no memory for a frame of %u channels\n",
-                    path, static_cast<unsigned>(m_channelCount));
+    logErrorMessage(1, "Error opening FSEQ file (%s), no memory for a frame of %u channels\n", path,
+                    static_cast<unsigned>(m_channelCount));
     closeSequence();
     return true;
   }

@@ -40,8 +40,8 @@ bool FSEQWriter::createSequence(const char* name, int compress, int stepTime, in
                     name, channelCount);
     return true;
   }
-  m_sequence = FSEQFile::createForWriting(name, 2, compress != 0 ? ZstdCompression : NoCompression,
-                                          2);
+  m_sequence =
+      FSEQFile::createForWriting(name, 2, compress != 0 ? ZstdCompression : NoCompression, 2);
   if (m_sequence == nullptr) return true;
   m_sequence->setMinorVersion(2);
   m_sequence->setSeqChannelCount(static_cast<uint32_t>(roundTo4(m_channelCount)));

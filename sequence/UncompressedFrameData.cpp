@@ -20,8 +20,8 @@ bool UncompressedFrameData::copyChannels(uint8_t* dst, uint32_t maxChannels) con
     const uint32_t start = range.first;
     const uint32_t count = range.second;
     if (count > m_byteCount - pos) return false;
-    const uint32_t n = start >= maxChannels ? 0 : (count < maxChannels - start ? count
-                                                                                : maxChannels - start);
+    const uint32_t n =
+        start >= maxChannels ? 0 : (count < maxChannels - start ? count : maxChannels - start);
     if (n != 0) std::memcpy(dst + start, m_bytes + pos, n);
     pos += count;
   }

@@ -9,7 +9,8 @@
 class UncompressedFrameData : public FSEQFile::FrameData {
  public:
   // The bytes are zero-filled; m_bytes stays null when the block cannot be had.
-  UncompressedFrameData(uint32_t frame, uint32_t byteCount, const std::vector<ChannelRange>& ranges);
+  UncompressedFrameData(uint32_t frame, uint32_t byteCount,
+                        const std::vector<ChannelRange>& ranges);
   ~UncompressedFrameData() override;
 
   bool copyChannels(uint8_t* dst, uint32_t maxChannels) const override;

@@ -14,8 +14,7 @@ V1FSEQFile::V1FSEQFile(const std::string& filename) : FSEQFile(filename) {
   m_seqMajorVersion = 1;
 }
 
-V1FSEQFile::V1FSEQFile(const std::string& filename, FILE* file,
-                       const std::vector<uint8_t>& header)
+V1FSEQFile::V1FSEQFile(const std::string& filename, FILE* file, const std::vector<uint8_t>& header)
     : FSEQFile(filename, file, header) {
   readVariableHeaders(header, 28);
   struct stat st;
@@ -72,9 +71,9 @@ FSEQFile::FrameData* V1FSEQFile::getFrame(uint32_t frame) {
     seekTo(offset + range.first, 0);
     const uint64_t got = readBytes(data->m_bytes + pos, range.second);
     if (got < range.second) {
-      logErrorMessage(1, "Failed to read channel data for frame %d!   Needed to read %d but read %d\n",
-                      static_cast<int>(frame), static_cast<int>(range.second),
-                      static_cast<int>(got));
+      logErrorMessage(
+          1, "Failed to read channel data for frame %d!   Needed to read %d but read %d\n",
+          static_cast<int>(frame), static_cast<int>(range.second), static_cast<int>(got));
       data->markIncomplete();
     }
     pos += range.second;
@@ -103,7 +102,8 @@ void V1FSEQFile::writeFileHeader() {
   }
   const uint64_t chanDataOffset = roundTo4(headerSize);
   if (chanDataOffset > 65535) {
-    logErrorMessage(1, "Error writing FSEQ file (%s), header of %llu bytes does not fit its field\n",
+    logErrorMessage(1,
+                    "Error writing FSEQ file (%s), header of %llu bytes does not fit its field\n",
                     m_seqFilename.c_str(), static_cast<unsigned long long>(chanDataOffset));
     setErrorState(nullptr);
     return;

@@ -25,8 +25,7 @@ V2FSEQFile::V2FSEQFile(const std::string& filename, int compressionType, int com
   makeCompressionHandler();
 }
 
-V2FSEQFile::V2FSEQFile(const std::string& filename, FILE* file,
-                       const std::vector<uint8_t>& header)
+V2FSEQFile::V2FSEQFile(const std::string& filename, FILE* file, const std::vector<uint8_t>& header)
     : FSEQFile(filename, file, header) {
   if (m_seqMajorVersion == 2 && m_seqMinorVersion > 2) {
     logErrorMessage(1, "Unknown minor version: %d.  FSEQ may not load properly.\n",
@@ -247,7 +246,8 @@ void V2FSEQFile::writeFileHeader() {
   const uint64_t headerSize = convert ? extendedSize : inlineSize;
   const uint64_t chanDataOffset = roundTo4(headerSize);
   if (chanDataOffset > 0xFFFF) {
-    logErrorMessage(1, "Error writing FSEQ file (%s), header of %llu bytes does not fit its field\n",
+    logErrorMessage(1,
+                    "Error writing FSEQ file (%s), header of %llu bytes does not fit its field\n",
                     m_seqFilename.c_str(), static_cast<unsigned long long>(chanDataOffset));
     setErrorState(nullptr);
     return;
@@ -266,8 +266,8 @@ void V2FSEQFile::writeFileHeader() {
   writeUInt32LE(&header[10], m_seqChannelCount);
   writeUInt32LE(&header[14], m_seqNumPeriods);
   header[18] = static_cast<uint8_t>(m_seqStepTime & 0xFF);
-  header[20] = static_cast<uint8_t>((m_frameHandler->compressionCode() & 0x0F) |
-                                    ((slots >> 4) & 0xF0));
+  header[20] =
+      static_cast<uint8_t>((m_frameHandler->compressionCode() & 0x0F) | ((slots >> 4) & 0xF0));
   header[21] = static_cast<uint8_t>(slots & 0xFF);
   header[22] = static_cast<uint8_t>(m_sparseRangeList.size());
   if (m_seqUniqueId == 0) m_seqUniqueId = GetSystemTime64();

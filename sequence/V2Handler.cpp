@@ -40,8 +40,7 @@ void V2Handler::finishWriting() {
   }
 }
 
-bool V2Handler::compressBuffer(ZSTD_CStream* stream, ZSTD_inBuffer* input,
-                               ZSTD_outBuffer* output) {
+bool V2Handler::compressBuffer(ZSTD_CStream* stream, ZSTD_inBuffer* input, ZSTD_outBuffer* output) {
   for (;;) {
     const size_t inBefore = input->pos;
     const size_t outBefore = output->pos;

@@ -191,9 +191,9 @@ bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame) {
     return false;
   }
   if (length > m_inCapacity) {
-    void* grown = length <= SIZE_MAX ? std::realloc(const_cast<void*>(m_inBuffer.src),
-                                                    static_cast<size_t>(length))
-                                     : nullptr;
+    void* grown = length <= SIZE_MAX
+                      ? std::realloc(const_cast<void*>(m_inBuffer.src), static_cast<size_t>(length))
+                      : nullptr;
     if (grown == nullptr) {
       logDebugMessage(1, " getFrame m_inBuffer.src malloc failed.\n");
       forgetBlock();
@@ -202,12 +202,11 @@ bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame) {
     m_inBuffer.src = grown;
     m_inCapacity = static_cast<size_t>(length);
   }
-  const uint64_t got =
-      length == 0 ? 0 : readBytes(const_cast<void*>(m_inBuffer.src), length);
+  const uint64_t got = length == 0 ? 0 : readBytes(const_cast<void*>(m_inBuffer.src), length);
   if (got != length) {
-    logErrorMessage(1, "Failed to read channel data for frame %d!   Needed to read %llu but read %d\n",
-                    static_cast<int>(frame), static_cast<unsigned long long>(length),
-                    static_cast<int>(got));
+    logErrorMessage(
+        1, "Failed to read channel data for frame %d!   Needed to read %llu but read %d\n",
+        static_cast<int>(frame), static_cast<unsigned long long>(length), static_cast<int>(got));
   }
   m_inBuffer.size = static_cast<size_t>(got);
   if (block + 2 < offsets.size()) {

@@ -30,13 +30,13 @@ class V2ZSTDCompressionHandler : public V2CompressedHandler {
   ZSTD_inBuffer m_inBuffer = {nullptr, 0, 0};
 
  private:
-  bool endBlock();                      // ends the open block and writes its bytes
+  bool endBlock();  // ends the open block and writes its bytes
   bool loadBlock(uint32_t block, uint32_t frame);
   bool decodeUpTo(uint32_t index, uint32_t frame);  // decompresses frames up to index
   void forgetBlock() { m_curBlock = kNoBlock; }
   bool reserveOut(uint64_t size);
 
-  size_t m_outCapacity = 0;  // bytes allocated behind m_outBuffer.dst
-  size_t m_inCapacity = 0;   // bytes allocated behind m_inBuffer.src
+  size_t m_outCapacity = 0;    // bytes allocated behind m_outBuffer.dst
+  size_t m_inCapacity = 0;     // bytes allocated behind m_inBuffer.src
   bool m_blockFailed = false;  // the held block cannot be decoded past m_framesDone
 };

@@ -14,9 +14,8 @@ using testsupport::Json;
 
 namespace {
 
-const char* const kSamples[] = {"v1_sp15_100ch",        "v2_none_basic",
-                                "v2_zstd_25x512",       "v2_zstd_custom_37ch",
-                                "v2_sparse_none",       "eseq_first_channel_101",
+const char* const kSamples[] = {"v1_sp15_100ch",       "v2_none_basic",  "v2_zstd_25x512",
+                                "v2_zstd_custom_37ch", "v2_sparse_none", "eseq_first_channel_101",
                                 "v2_extended_zstd"};
 
 class SampleFile : public ::testing::TestWithParam<const char*> {};

@@ -22,7 +22,8 @@ std::vector<std::string> logEntries() {
   std::vector<std::string> out;
   for (size_t at = nextPrefix(0); at != std::string::npos;) {
     const size_t next = nextPrefix(at + 2);
-    out.push_back(log.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2));
+    out.push_back(
+        log.substr(at + 2, next == std::string::npos ? std::string::npos : next - at - 2));
     at = next;
   }
   return out;
@@ -38,8 +39,8 @@ void putU24(Bytes& b, size_t at, uint32_t v) { writeUInt24LE(&b.at(at + 2) - 2, 
 void putU32(Bytes& b, size_t at, uint32_t v) { writeUInt32LE(&b.at(at + 3) - 3, v); }
 void putU64(Bytes& b, size_t at, uint64_t v) { writeUInt64LE(&b.at(at + 7) - 7, v); }
 
-Bytes fixedHeader(int major, int minor, uint32_t chanDataOffset, uint32_t channels,
-                  uint32_t frames, uint8_t stepTime, uint32_t varHeaderStart) {
+Bytes fixedHeader(int major, int minor, uint32_t chanDataOffset, uint32_t channels, uint32_t frames,
+                  uint8_t stepTime, uint32_t varHeaderStart) {
   Bytes b(chanDataOffset, 0);
   if (b.size() < 32) b.resize(32, 0);
   b[0] = 'P';

@@ -26,8 +26,8 @@ void putU32(Bytes& b, size_t at, uint32_t v);
 void putU64(Bytes& b, size_t at, uint64_t v);
 
 // A version-1 or -2 'PSEQ' fixed header of the given length (zero-filled beyond the fields).
-Bytes fixedHeader(int major, int minor, uint32_t chanDataOffset, uint32_t channels,
-                  uint32_t frames, uint8_t stepTime, uint32_t varHeaderStart);
+Bytes fixedHeader(int major, int minor, uint32_t chanDataOffset, uint32_t channels, uint32_t frames,
+                  uint8_t stepTime, uint32_t varHeaderStart);
 
 void writeBytesToFile(const std::string& path, const Bytes& bytes);
 Bytes readBytesOfFile(const std::string& path);

@@ -70,16 +70,24 @@ class JsonParser {
       if (c == '\\' && m_pos < m_text.size()) {
         const char e = m_text[m_pos++];
         switch (e) {
-          case 'n': c = '\n'; break;
-          case 't': c = '\t'; break;
-          case 'r': c = '\r'; break;
+          case 'n':
+            c = '\n';
+            break;
+          case 't':
+            c = '\t';
+            break;
+          case 'r':
+            c = '\r';
+            break;
           case 'u': {
             if (m_pos + 4 > m_text.size()) return false;
             c = static_cast<char>(std::stoi(m_text.substr(m_pos, 4), nullptr, 16));
             m_pos += 4;
             break;
           }
-          default: c = e; break;
+          default:
+            c = e;
+            break;
         }
       }
       out += c;
@@ -170,9 +178,7 @@ const Json& Json::operator[](size_t index) const {
   return index < m_items.size() ? m_items[index] : null;
 }
 
-size_t Json::size() const {
-  return m_kind == Kind::Array ? m_items.size() : m_members.size();
-}
+size_t Json::size() const { return m_kind == Kind::Array ? m_items.size() : m_members.size(); }
 
 Json loadJson(const std::string& relative) { return Json::parse(readFile(dataPath(relative))); }
 
