@@ -1,0 +1,66 @@
+// copyChannels: stored bytes laid out by ranges, copied to a buffer indexed by channel.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "UncompressedFrameData.h"
+
+namespace {
+
+struct CopyCase {
+  const char* name;
+  std::vector<ChannelRange> ranges;
+  uint32_t stored;       // bytes held by the frame
+  uint32_t maxChannels;  // size of the destination
+  bool result;
+  std::string expected;  // destination afterwards; '.' is an untouched byte
+};
+
+class CopyChannels : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyChannels, CopiesEachRangeToItsChannels) {
+  const CopyCase& c = GetParam();
+  UncompressedFrameData frame(7, c.stored, c.ranges);
+  ASSERT_NE(frame.m_bytes, nullptr);
+  for (uint32_t i = 0; i < c.stored; ++i) frame.m_bytes[i] = static_cast<uint8_t>('0' + i);
+  std::string dst(16, '.');
+  EXPECT_EQ(frame.copyChannels(reinterpret_cast<uint8_t*>(dst.data()), c.maxChannels), c.result);
+  EXPECT_EQ(dst, c.expected);
+  EXPECT_EQ(frame.m_frameNumber, 7u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CopyChannels,
+    ::testing::Values(
+        CopyCase{"TwoRanges", {{0, 4}, {10, 2}}, 6, 16, true, "0123......45...."},
+        CopyCase{"SecondRangeCutAtEnd", {{0, 4}, {10, 2}}, 6, 11, true, "0123......4....."},
+        CopyCase{"SecondRangePastEnd", {{0, 4}, {10, 2}}, 6, 8, true, "0123............"},
+        CopyCase{"FirstRangeCut", {{0, 4}, {10, 2}}, 6, 2, true, "01.............."},
+        CopyCase{"TooFewStoredBytes", {{0, 4}, {10, 2}}, 5, 16, false, "0123............"},
+        CopyCase{"NoRanges", {}, 6, 16, true, "................"},
+        CopyCase{"ZeroBytesNoRanges", {}, 0, 16, true, "................"},
+        CopyCase{"RangeStartNearTopDoesNotWrap",
+                 {{0xFFFFFFFE, 4}, {1, 2}},
+                 6,
+                 16,
+                 true,
+                 ".45............."}),
+    [](const ::testing::TestParamInfo<CopyCase>& p) { return std::string(p.param.name); });
+
+TEST(CopyChannels, IncompleteFrameCopiesNothing) {
+  UncompressedFrameData frame(0, 4, {{0, 4}});
+  frame.m_bytes[0] = 'x';
+  frame.markIncomplete();
+  std::string dst(4, '.');
+  EXPECT_FALSE(frame.copyChannels(reinterpret_cast<uint8_t*>(dst.data()), 4));
+  EXPECT_EQ(dst, "....");
+}
+
+TEST(CopyChannels, NewFrameIsZeroFilled) {
+  UncompressedFrameData frame(0, 64, {{0, 64}});
+  ASSERT_NE(frame.m_bytes, nullptr);
+  EXPECT_EQ(std::string(frame.m_bytes, frame.m_bytes + 64), std::string(64, '\0'));
+}
+
+}  // namespace
