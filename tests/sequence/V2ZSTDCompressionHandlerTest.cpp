@@ -1,0 +1,382 @@
+// zstd blocks: the block layout when writing, lazy block decoding when reading, damage.
+#include <gtest/gtest.h>
+#include <zstd.h>
+
+#include <memory>
+#include <string>
+
+#include "FSEQBytes.h"
+#include "SeqTestUtil.h"
+#include "V2FSEQFile.h"
+#include "V2ZSTDCompressionHandler.h"
+#include "WorkDir.h"
+
+using seqtest::Bytes;
+
+namespace {
+
+struct Written {
+  std::vector<Bytes> frames;
+  Bytes file;
+  std::vector<std::pair<uint32_t, uint32_t>> index;  // used entries: first frame, length
+  uint64_t chanDataOffset = 0;
+};
+
+// Frames whose content compresses somewhat but not to nothing.
+Bytes showFrame(uint32_t channels, uint32_t f) {
+  Bytes b = seqtest::noise(channels, f);
+  for (uint32_t c = 0; c < channels; ++c) {
+    if ((c + f) % 3 != 0) b[c] = 0;
+  }
+  return b;
+}
+
+// Writes a compressed file; tweak may change the handler after the header was planned.
+Written writeZstd(uint32_t channels, uint32_t frames, int level = 1, int minor = 0,
+                  void (*tweak)(V2ZSTDCompressionHandler*) = nullptr,
+                  Bytes (*make)(uint32_t, uint32_t) = showFrame) {
+  Written w;
+  std::unique_ptr<FSEQFile> seq(FSEQFile::createForWriting("z.fseq", 2, ZstdCompression, level));
+  auto* v2 = dynamic_cast<V2FSEQFile*>(seq.get());
+  EXPECT_NE(v2, nullptr);
+  v2->setMinorVersion(static_cast<uint8_t>(minor));
+  v2->setSeqChannelCount(channels);
+  v2->setSeqNumPeriods(frames);
+  v2->writeFileHeader();
+  auto* h = dynamic_cast<V2ZSTDCompressionHandler*>(v2->m_frameHandler.get());
+  if (tweak != nullptr) tweak(h);
+  for (uint32_t f = 0; f < frames; ++f) {
+    w.frames.push_back(make(channels, f));
+    v2->appendFrame(f, w.frames.back().data());
+  }
+  v2->finishWriting();
+  EXPECT_FALSE(v2->hasError());
+  w.chanDataOffset = v2->getSeqChanDataOffset();
+  seq.reset();
+  w.file = seqtest::readBytesOfFile("z.fseq");
+  const uint32_t slots = (w.file[20] >> 4) * 256u + w.file[21];
+  for (uint32_t i = 0; i < slots; ++i) {
+    const uint32_t len = readUInt32LE(&w.file[36 + 8 * i]);
+    if (len != 0) w.index.emplace_back(readUInt32LE(&w.file[32 + 8 * i]), len);
+  }
+  return w;
+}
+
+// Every used index entry must be exactly one complete zstd frame holding its frames.
+void expectIndependentBlocks(const Written& w, uint32_t channels) {
+  uint64_t offset = w.chanDataOffset;
+  for (size_t i = 0; i < w.index.size(); ++i) {
+    const uint8_t* block = w.file.data() + offset;
+    const size_t length = w.index[i].second;
+    EXPECT_EQ(ZSTD_findFrameCompressedSize(block, length), length) << "block " << i;
+    const uint32_t first = w.index[i].first;
+    const uint32_t end =
+        i + 1 < w.index.size() ? w.index[i + 1].first : static_cast<uint32_t>(w.frames.size());
+    Bytes raw((end - first) * size_t{channels} + 1);
+    const size_t got = ZSTD_decompress(raw.data(), raw.size(), block, length);
+    ASSERT_FALSE(ZSTD_isError(got)) << ZSTD_getErrorName(got);
+    ASSERT_EQ(got, (end - first) * size_t{channels}) << "block " << i;
+    for (uint32_t f = first; f < end; ++f) {
+      EXPECT_EQ(
+          Bytes(raw.begin() + (f - first) * channels, raw.begin() + (f - first + 1) * channels),
+          w.frames[f])
+          << "frame " << f;
+    }
+    offset += length;
+  }
+}
+
+void expectReadsBack(const Written& w, uint32_t channels) {
+  auto seq = seqtest::open("z.fseq");
+  ASSERT_TRUE(seq);
+  for (uint32_t f = 0; f < w.frames.size(); ++f) {
+    bool ok = false;
+    EXPECT_EQ(seqtest::frameBytes(*seq, f, channels, &ok), w.frames[f]) << f;
+    EXPECT_TRUE(ok) << f;
+  }
+}
+
+TEST(ZstdWrite, FirstBlockHoldsTenFramesAndTheRestGoesInTheLast) {
+  const Written w = writeZstd(512, 25);
+  ASSERT_EQ(w.index.size(), 2u);
+  EXPECT_EQ(w.index[0].first, 0u);
+  EXPECT_EQ(w.index[1].first, 10u);
+  EXPECT_EQ(w.file[21], 4);  // the plan's 4 slots
+  EXPECT_TRUE(seqtest::logHas("DEBUG -   Finalized last block of data.  Frames in block: 15.\n"));
+  expectIndependentBlocks(w, 512);
+  expectReadsBack(w, 512);
+}
+
+TEST(ZstdWrite, FewerThanTenFramesMakeOneBlock) {
+  const Written w = writeZstd(1000, 5);
+  ASSERT_EQ(w.index.size(), 1u);
+  EXPECT_EQ(w.file[21], 3);
+  EXPECT_TRUE(seqtest::logHas("Finalized last block of data.  Frames in block: 5.\n"));
+  expectIndependentBlocks(w, 1000);
+  expectReadsBack(w, 1000);
+}
+
+TEST(ZstdWrite, ExactlyTenFramesEndTheBlockInAppendFrame) {
+  const Written w = writeZstd(512, 10);
+  ASSERT_EQ(w.index.size(), 1u);
+  EXPECT_FALSE(seqtest::logHas("Finalized last block"));
+  expectIndependentBlocks(w, 512);
+  expectReadsBack(w, 512);
+}
+
+TEST(ZstdWrite, PlannedBlocksFollowTheFirst) {
+  // 512 x 1000: 10 slots, 142 frames a block after the first 10.
+  const Written w = writeZstd(512, 1000, 3, 2);
+  ASSERT_EQ(w.index.size(), 8u);
+  for (size_t i = 1; i < w.index.size(); ++i) EXPECT_EQ(w.index[i].first, 10 + 142 * (i - 1));
+  expectIndependentBlocks(w, 512);
+}
+
+TEST(ZstdWrite, FullIndexLetsTheLastBlockAbsorbTheRest) {
+  const Written w = writeZstd(4, 40, 1, 0, [](V2ZSTDCompressionHandler* h) {
+    h->m_framesInBlock = 10;
+    h->m_numBlocks = 2;  // both slots are taken once the second block begins
+  });
+  ASSERT_EQ(w.index.size(), 2u);
+  EXPECT_EQ(w.index[1].first, 10u);
+  EXPECT_TRUE(seqtest::logHas("Frames in block: 30.\n"));
+  expectIndependentBlocks(w, 4);
+  expectReadsBack(w, 4);
+}
+
+TEST(ZstdWrite, FrameLargerThanTheOutputBufferIsCompressedWhole) {
+  const Written w = writeZstd(3 * 1048576, 2, 1, 0, nullptr, [](uint32_t channels, uint32_t f) {
+    return seqtest::noise(channels, f + 100);  // incompressible
+  });
+  ASSERT_EQ(w.index.size(), 1u);
+  expectIndependentBlocks(w, 3 * 1048576);
+  expectReadsBack(w, 3 * 1048576);
+}
+
+TEST(ZstdWrite, TinyIncompressibleFilesReadBack) {
+  for (uint32_t channels : {1u, 4u, 7u}) {
+    const Written w = writeZstd(channels, 10, 1, 0, nullptr,
+                                [](uint32_t c, uint32_t f) { return seqtest::noise(c, f + 7); });
+    expectIndependentBlocks(w, channels);
+    expectReadsBack(w, channels);
+  }
+}
+
+TEST(ZstdWrite, SparseRangesArePackedIntoTheBlocks) {
+  std::unique_ptr<FSEQFile> seq(FSEQFile::createForWriting("z.fseq", 2, ZstdCompression, 1));
+  auto* v2 = dynamic_cast<V2FSEQFile*>(seq.get());
+  v2->setSeqChannelCount(64);
+  v2->setSeqNumPeriods(12);
+  v2->setSparseRanges({{40, 8}, {0, 2}});
+  v2->writeFileHeader();
+  std::vector<Bytes> frames;
+  for (uint32_t f = 0; f < 12; ++f) {
+    frames.push_back(seqtest::noise(64, f));
+    v2->appendFrame(f, frames.back().data());
+  }
+  v2->finishWriting();
+  seq.reset();
+  auto r = seqtest::open("z.fseq");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->getSeqChannelCount(), 10u);
+  for (uint32_t f : {11u, 0u, 5u}) {
+    const Bytes got = seqtest::frameBytes(*r, f, 64);
+    EXPECT_EQ(Bytes(got.begin() + 40, got.begin() + 48),
+              Bytes(frames[f].begin() + 40, frames[f].begin() + 48));
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 2), Bytes(frames[f].begin(), frames[f].begin() + 2));
+    EXPECT_EQ(got[20], 0);
+  }
+}
+
+TEST(ZstdLevel, RuleAtEachBlockStart) {
+  struct Case {
+    int level;
+    uint32_t firstFrame;
+    unsigned version;
+    int expected;
+  };
+  const Case cases[] = {{-99, 10, 10504, 2},   {30, 10, 10504, 2},  {-26, 10, 10504, 2},
+                        {-25, 10, 10504, -25}, {25, 10, 10504, 25}, {0, 10, 10504, 0},
+                        {7, 0, 10504, -10},    {-5, 0, 10305, 0},   {-5, 10, 10305, 0},
+                        {4, 0, 10305, 4}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(V2ZSTDCompressionHandler::blockLevel(c.level, c.firstFrame, c.version), c.expected)
+        << c.level << " " << c.firstFrame << " " << c.version;
+  }
+}
+
+TEST(ZstdLevel, FirstBlockIsCompressedAtMinusTenAndLaterOnesAtTheFileLevel) {
+  const Written w = writeZstd(512, 25, 5);
+  ASSERT_EQ(w.index.size(), 2u);
+  // Compress the same frames independently, frame by frame, at the expected levels.
+  auto compress = [&](uint32_t first, uint32_t end, int level) {
+    ZSTD_CStream* cs = ZSTD_createCStream();
+    ZSTD_initCStream(cs, level);
+    Bytes out(1 << 20);
+    ZSTD_outBuffer ob = {out.data(), out.size(), 0};
+    for (uint32_t f = first; f < end; ++f) {
+      ZSTD_inBuffer ib = {w.frames[f].data(), w.frames[f].size(), 0};
+      ZSTD_compressStream(cs, &ob, &ib);
+    }
+    while (ZSTD_endStream(cs, &ob) != 0) {
+    }
+    ZSTD_freeCStream(cs);
+    out.resize(ob.pos);
+    return out;
+  };
+  const uint64_t b0 = w.chanDataOffset, b1 = b0 + w.index[0].second;
+  EXPECT_EQ(Bytes(w.file.begin() + static_cast<long>(b0), w.file.begin() + static_cast<long>(b1)),
+            compress(0, 10, -10));
+  EXPECT_EQ(Bytes(w.file.begin() + static_cast<long>(b1),
+                  w.file.begin() + static_cast<long>(b1 + w.index[1].second)),
+            compress(10, 25, 5));
+}
+
+// --- reading ---
+
+V2ZSTDCompressionHandler* zstdOf(FSEQFile& seq) {
+  auto* v2 = dynamic_cast<V2FSEQFile*>(&seq);
+  return v2 == nullptr ? nullptr
+                       : dynamic_cast<V2ZSTDCompressionHandler*>(v2->m_frameHandler.get());
+}
+
+TEST(ZstdRead, SequentialPassLoadsEachBlockOnceAndDecodesEachFrameOnce) {
+  const Written w = writeZstd(512, 1000);
+  auto seq = seqtest::open("z.fseq");
+  ASSERT_TRUE(seq);
+  auto* h = zstdOf(*seq);
+  ASSERT_NE(h, nullptr);
+  uint32_t loads = 0;
+  uint32_t lastBlock = V2CompressedHandler::kNoBlock;
+  for (uint32_t f = 0; f < 1000; ++f) {
+    const uint32_t before = h->m_framesDone;
+    ASSERT_EQ(seqtest::frameBytes(*seq, f, 512), w.frames[f]) << f;
+    if (h->m_curBlock != lastBlock) {
+      ++loads;
+      lastBlock = h->m_curBlock;
+      EXPECT_EQ(h->m_framesDone, 1u);
+    } else {
+      EXPECT_EQ(h->m_framesDone, before + 1) << f;
+    }
+  }
+  EXPECT_EQ(loads, w.index.size());
+}
+
+TEST(ZstdRead, EarlierFrameOfTheHeldBlockNeedsNoDecoding) {
+  const Written w = writeZstd(512, 25);
+  auto seq = seqtest::open("z.fseq");
+  auto* h = zstdOf(*seq);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(seqtest::frameBytes(*seq, 5, 512), w.frames[5]);
+  EXPECT_EQ(h->m_framesDone, 6u);
+  EXPECT_EQ(seqtest::frameBytes(*seq, 3, 512), w.frames[3]);
+  EXPECT_EQ(h->m_curBlock, 0u);
+  EXPECT_EQ(h->m_framesDone, 6u);  // nothing decompressed again
+
+  EXPECT_EQ(seqtest::frameBytes(*seq, 15, 512), w.frames[15]);
+  EXPECT_EQ(h->m_curBlock, 1u);
+  EXPECT_EQ(seqtest::frameBytes(*seq, 3, 512), w.frames[3]);
+  EXPECT_EQ(h->m_curBlock, 0u);
+  EXPECT_EQ(h->m_framesDone, 4u);  // block 0 reloaded and decoded up to frame 3
+}
+
+TEST(ZstdRead, ReadRangesArePackedFromTheDecodedFrame) {
+  const Written w = writeZstd(16, 12);
+  auto seq = seqtest::open("z.fseq");
+  ASSERT_TRUE(seq);
+  std::vector<ChannelRange> ranges = {{0, 4}, {10, 2}, {16, 3}};
+  seq->selectReadRanges(ranges, 0);
+  const Bytes got = seqtest::frameBytes(*seq, 11, 16);
+  const Bytes& f = w.frames[11];
+  EXPECT_EQ(got, (Bytes{f[0], f[1], f[2], f[3], 0, 0, 0, 0, 0, 0, f[10], f[11], 0, 0, 0, 0}));
+}
+
+TEST(ZstdRead, TruncatedLastBlockGivesIncompleteFrames) {
+  Written w = writeZstd(512, 25);
+  Bytes cut = w.file;
+  cut.resize(cut.size() - w.index[1].second / 2);
+  seqtest::writeBytesToFile("z.fseq", cut);
+  auto seq = seqtest::open("z.fseq");
+  ASSERT_TRUE(seq);
+  bool ok = false;
+  EXPECT_EQ(seqtest::frameBytes(*seq, 9, 512, &ok), w.frames[9]);
+  EXPECT_TRUE(ok);
+  uint32_t good = 0, bad = 0;
+  for (uint32_t f = 10; f < 25; ++f) {
+    const Bytes got = seqtest::frameBytes(*seq, f, 512, &ok);
+    if (ok) {
+      EXPECT_EQ(got, w.frames[f]) << f;  // a frame that comes back whole is right
+      EXPECT_EQ(bad, 0u) << "a whole frame after a failed one: " << f;
+      ++good;
+    } else {
+      ++bad;
+    }
+  }
+  EXPECT_GT(bad, 0u);
+  EXPECT_TRUE(seqtest::logHas("ERROR - Block 1 ends before frame ")) << seqtest::logText();
+}
+
+TEST(ZstdRead, CorruptBlockIsReportedNotDecodedAsData) {
+  Written w = writeZstd(512, 25);
+  Bytes bad = w.file;
+  bad[w.chanDataOffset] ^= 0x5A;  // block 0 no longer starts with the zstd magic number
+  seqtest::writeBytesToFile("z.fseq", bad);
+  auto seq = seqtest::open("z.fseq");
+  ASSERT_TRUE(seq);
+  for (uint32_t f = 0; f < 10; ++f) {
+    bool ok = true;
+    seqtest::frameBytes(*seq, f, 512, &ok);
+    EXPECT_FALSE(ok) << f;
+  }
+  EXPECT_TRUE(seqtest::logHas("ERROR - ZSTD decompression of block 0 failed at frame 0: "))
+      << seqtest::logText();
+  bool ok = false;
+  EXPECT_EQ(seqtest::frameBytes(*seq, 20, 512, &ok), w.frames[20]);  // block 1 is intact
+  EXPECT_TRUE(ok);
+}
+
+TEST(ZstdRead, OutOfOrderIndexEntriesDoNotUnderflow) {
+  Written w = writeZstd(8, 25);
+  Bytes file = w.file;
+  // Block 1 claims to start at frame 30, past the frame count: block 0 then spans every
+  // frame, and block 1 spans none.
+  seqtest::putU32(file, 40, 30);
+  seqtest::writeBytesToFile("z.fseq", file);
+  auto seq = seqtest::open("z.fseq");
+  ASSERT_TRUE(seq);
+  bool ok = false;
+  EXPECT_EQ(seqtest::frameBytes(*seq, 3, 8, &ok), w.frames[3]);
+  EXPECT_TRUE(ok);
+  seqtest::frameBytes(*seq, 12, 8, &ok);  // block 0 holds only ten frames of data
+  EXPECT_FALSE(ok);
+  // Block 0 claims frames 0-29 but the entry of block 1 says 5: frames 5 and up fall in
+  // block 1, which spans none of them.
+  seqtest::putU32(file, 40, 5);
+  seqtest::putU32(file, 32, 20);
+  seqtest::writeBytesToFile("z.fseq", file);
+  seq = seqtest::open("z.fseq");
+  ASSERT_TRUE(seq);
+  seqtest::clearLog();
+  seqtest::frameBytes(*seq, 3, 8, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(
+      seqtest::logHas("ERROR - Frame index calculated as a negative number. Aborting "
+                      "frame 3 load.\n"))
+      << seqtest::logText();
+  seqtest::frameBytes(*seq, 24, 8, &ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST(ZstdRead, IndexLengthBeyondTheFileIsBoundedByIt) {
+  Written w = writeZstd(64, 25);
+  Bytes file = w.file;
+  seqtest::putU32(file, 44, 0x7FFFFFFF);  // the last block's length
+  seqtest::writeBytesToFile("z.fseq", file);
+  auto seq = seqtest::open("z.fseq");
+  ASSERT_TRUE(seq);
+  bool ok = false;
+  EXPECT_EQ(seqtest::frameBytes(*seq, 24, 64, &ok), w.frames[24]);
+  EXPECT_TRUE(ok);
+}
+
+}  // namespace
