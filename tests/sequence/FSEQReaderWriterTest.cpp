@@ -1,0 +1,280 @@
+// The sequential reader and writer: copying any source frame by frame into a 2.2 file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "FSEQBytes.h"
+#include "FSEQReader.h"
+#include "FSEQWriter.h"
+#include "SeqTestUtil.h"
+#include "V2FSEQFile.h"
+#include "WorkDir.h"
+
+using seqtest::Bytes;
+
+namespace {
+
+// A version-1 file of the given frames.
+void writeV1(const std::string& name, uint32_t channels, const std::vector<Bytes>& frames) {
+  std::unique_ptr<FSEQFile> seq(FSEQFile::createForWriting(name, 1, NoCompression, 0));
+  ASSERT_TRUE(seq);
+  seq->setSeqChannelCount(channels);
+  seq->setSeqNumPeriods(static_cast<uint32_t>(frames.size()));
+  seq->writeFileHeader();
+  for (uint32_t f = 0; f < frames.size(); ++f) seq->appendFrame(f, frames[f].data());
+  seq->finishWriting();
+}
+
+std::vector<Bytes> noiseFrames(uint32_t channels, uint32_t count) {
+  std::vector<Bytes> frames;
+  for (uint32_t f = 0; f < count; ++f) frames.push_back(seqtest::noise(channels, f + 1));
+  return frames;
+}
+
+// Copies a source the way the rewrite run does; false when anything failed.
+bool copy(const std::string& source, const std::string& output) {
+  FSEQReader reader;
+  FSEQWriter writer;
+  if (reader.openSequence(source.c_str())) return false;
+  if (writer.createSequence(
+          output.c_str(), reader.m_isVersion2, static_cast<int>(reader.m_stepTime),
+          static_cast<int>(reader.m_channelCount), static_cast<int>(reader.m_frameCount))) {
+    return false;
+  }
+  bool ok = true;
+  for (uint32_t f = 0; f < reader.m_frameCount; ++f) {
+    ok = reader.readNextFrame() && ok;
+    ok = !writer.writeNextFrame(reader.m_frameBuffer) && ok;
+  }
+  reader.closeSequence();
+  writer.closeSequence();
+  return ok && writer.isComplete();
+}
+
+TEST(FSEQReader, OpensAnyVersionAndReadsInOrder) {
+  const auto frames = noiseFrames(10, 3);
+  writeV1("v1.fseq", 10, frames);
+  FSEQReader r;
+  ASSERT_FALSE(r.openSequence("v1.fseq"));
+  EXPECT_EQ(r.m_isOpen, 1);
+  EXPECT_EQ(r.m_isVersion2, 0);
+  EXPECT_EQ(r.m_frameCount, 3u);
+  EXPECT_EQ(r.m_framesLeft, 3u);
+  EXPECT_EQ(r.m_channelCount, 10u);
+  EXPECT_EQ(r.m_stepTime, 50u);
+  EXPECT_EQ(r.m_channelRanges, (std::vector<ChannelRange>{{0, 10}}));
+  for (uint32_t f = 0; f < 3; ++f) {
+    ASSERT_TRUE(r.readNextFrame());
+    EXPECT_EQ(Bytes(r.m_frameBuffer, r.m_frameBuffer + 10), frames[f]);
+    EXPECT_EQ(Bytes(r.m_frameBuffer + 10, r.m_frameBuffer + 12), Bytes(2, 0));
+  }
+  EXPECT_FALSE(r.readNextFrame());
+  EXPECT_EQ(r.m_nextFrame, 3u);
+  EXPECT_EQ(r.m_framesLeft, 0u);
+
+  ASSERT_FALSE(r.openSequence(testsupport::dataPath("samples/v2_zstd_25x512.fseq").c_str()));
+  EXPECT_EQ(r.m_isVersion2, 1);
+  EXPECT_EQ(r.m_frameCount, 25u);
+  EXPECT_EQ(r.m_nextFrame, 0u);
+  ASSERT_FALSE(r.openSequence(testsupport::dataPath("samples/v2_none_basic.fseq").c_str()));
+  EXPECT_EQ(r.m_isVersion2, 1);
+  EXPECT_EQ(r.m_stepTime, 40u);
+}
+
+TEST(FSEQReader, SourceWithoutFramesOpensAndHasNone) {
+  writeV1("empty.fseq", 4, {});
+  FSEQReader r;
+  ASSERT_FALSE(r.openSequence("empty.fseq"));
+  EXPECT_FALSE(r.readNextFrame());
+  EXPECT_EQ(r.m_nextFrame, 0u);
+}
+
+TEST(FSEQReader, FailuresAndClosedCallsAreHarmless) {
+  FSEQReader r;
+  EXPECT_FALSE(r.readNextFrame());
+  r.closeSequence();
+  EXPECT_TRUE(r.openSequence("missing.fseq"));
+  EXPECT_EQ(r.m_isOpen, 0);
+  EXPECT_FALSE(r.readNextFrame());
+  r.closeSequence();
+  r.closeSequence();
+
+  writeV1("v1.fseq", 4, noiseFrames(4, 2));
+  ASSERT_FALSE(r.openSequence("v1.fseq"));
+  r.closeSequence();
+  EXPECT_EQ(r.m_isOpen, 0);
+  EXPECT_EQ(r.m_sequence, nullptr);
+  EXPECT_EQ(r.m_frameBuffer, nullptr);
+  EXPECT_EQ(r.m_frameCount, 2u);  // the counts keep their values
+  EXPECT_FALSE(r.readNextFrame());
+}
+
+TEST(FSEQReader, TruncatedSourceReportsItsIncompleteFrames) {
+  const auto frames = noiseFrames(8, 4);
+  writeV1("v1.fseq", 8, frames);
+  Bytes file = seqtest::readBytesOfFile("v1.fseq");
+  file.resize(file.size() - 12);
+  seqtest::writeBytesToFile("v1.fseq", file);
+  FSEQReader r;
+  ASSERT_FALSE(r.openSequence("v1.fseq"));
+  EXPECT_TRUE(r.readNextFrame());
+  EXPECT_TRUE(r.readNextFrame());
+  EXPECT_FALSE(r.readNextFrame());                                    // 4 of its 8 bytes are there
+  EXPECT_EQ(Bytes(r.m_frameBuffer, r.m_frameBuffer + 8), frames[1]);  // the buffer kept frame 1
+  EXPECT_FALSE(r.readNextFrame());
+  EXPECT_EQ(r.m_framesLeft, 0u);
+}
+
+TEST(FSEQReader, RefusesZlibSourcesAndFramesTooWideToHold) {
+  Bytes z = seqtest::fixedHeader(2, 0, 40, 4, 1, 50, 40);
+  z[20] = 0x02;
+  z[21] = 1;
+  seqtest::putU32(z, 36, 4);
+  z.resize(44, 1);
+  seqtest::writeBytesToFile("z.fseq", z);
+  FSEQReader r;
+  EXPECT_TRUE(r.openSequence("z.fseq"));
+  EXPECT_EQ(r.m_isOpen, 0);
+  EXPECT_TRUE(seqtest::logHas("ERROR - Error opening FSEQ file (z.fseq), zlib compressed frames"));
+
+  Bytes wide = seqtest::fixedHeader(1, 0, 28, 0xFFFFFFFFu, 1, 50, 28);
+  seqtest::writeBytesToFile("wide.fseq", wide);
+  EXPECT_TRUE(r.openSequence("wide.fseq"));
+  EXPECT_EQ(r.m_isOpen, 0);
+  EXPECT_TRUE(
+      seqtest::logHas("ERROR - Error opening FSEQ file (wide.fseq), frames of 4294967295 "
+                      "channels are too wide\n"));
+}
+
+TEST(FSEQWriter, WritesA22FileWithTheProducerHeader) {
+  FSEQWriter w;
+  ASSERT_FALSE(w.createSequence("out.fseq", 0, 25, 10, 2));
+  const Bytes a = seqtest::noise(12, 1), b = seqtest::noise(12, 2);
+  EXPECT_FALSE(w.writeNextFrame(a.data()));
+  EXPECT_FALSE(w.writeNextFrame(b.data()));
+  EXPECT_TRUE(w.writeNextFrame(a.data()));  // one too many
+  EXPECT_EQ(w.m_framesWritten, 2u);
+  w.closeSequence();
+  EXPECT_TRUE(w.isComplete());
+  w.closeSequence();
+
+  const Bytes file = seqtest::readBytesOfFile("out.fseq");
+  EXPECT_EQ(file[20] & 0x0F, 0);
+  EXPECT_EQ(readUInt32LE(&file[10]), 12u);  // 10 channels rounded up
+  EXPECT_EQ(file[18], 25);
+  auto seq = seqtest::open("out.fseq");
+  ASSERT_TRUE(seq);
+  EXPECT_EQ(seq->getSeqMajorVersion(), 2);
+  EXPECT_EQ(seq->getSeqMinorVersion(), 2);
+  EXPECT_EQ(seq->getSeqNumPeriods(), 2u);
+  ASSERT_EQ(seq->variableHeaderList().size(), 1u);
+  const VariableHeader& vh = seq->variableHeaderList()[0];
+  EXPECT_EQ(std::string(vh.headerCode, 2), "sp");
+  const char producer[] = "Ambrel Dimming";
+  EXPECT_EQ(vh.payload, Bytes(producer, producer + 15));
+  EXPECT_EQ(file.size(), seq->getSeqChanDataOffset() + 24);
+  EXPECT_EQ(seqtest::frameBytes(*seq, 1, 12), b);
+}
+
+TEST(FSEQWriter, AnyNonZeroFlagCompresses) {
+  FSEQWriter w;
+  ASSERT_FALSE(w.createSequence("out.fseq", 7, 50, 4, 12));
+  for (uint32_t f = 0; f < 12; ++f) EXPECT_FALSE(w.writeNextFrame(seqtest::noise(4, f).data()));
+  w.closeSequence();
+  auto seq = seqtest::open("out.fseq");
+  auto* v2 = dynamic_cast<V2FSEQFile*>(seq.get());
+  ASSERT_NE(v2, nullptr);
+  EXPECT_EQ(v2->m_compressionType, ZstdCompression);
+  EXPECT_EQ(v2->m_frameOffsets.size(), 3u);  // blocks at 0 and 10, and the end entry
+  EXPECT_EQ(seqtest::frameBytes(*seq, 11, 4), seqtest::noise(4, 11));
+}
+
+TEST(FSEQWriter, RefusalsAndClosedCalls) {
+  FSEQWriter w;
+  EXPECT_TRUE(w.writeNextFrame(nullptr));
+  w.closeSequence();
+  EXPECT_TRUE(w.createSequence("no/such/folder/out.fseq", 1, 50, 4, 1));
+  EXPECT_EQ(w.m_isOpen, 0);
+  EXPECT_EQ(w.m_channelCount, 4);  // the values stay stored
+  EXPECT_EQ(w.m_frameCount, 1u);
+  w.closeSequence();
+  EXPECT_TRUE(w.createSequence("neg.fseq", 0, 50, -4, 1));
+  EXPECT_TRUE(w.createSequence("big.fseq", 0, 50, 2147483646, 1));
+  EXPECT_TRUE(w.createSequence("slow.fseq", 0, 300, 4, 1));  // step time beyond its field
+  EXPECT_EQ(w.m_isOpen, 0);
+}
+
+TEST(FSEQWriter, ReportsAFileClosedEarly) {
+  FSEQWriter w;
+  ASSERT_FALSE(w.createSequence("out.fseq", 1, 50, 4, 3));
+  EXPECT_FALSE(w.writeNextFrame(seqtest::noise(4, 1).data()));
+  w.closeSequence();
+  EXPECT_FALSE(w.isComplete());
+  EXPECT_TRUE(seqtest::logHas("ERROR - FSEQ file (out.fseq) closed after 1 of its 3 frames\n"));
+  auto seq = seqtest::open("out.fseq");
+  ASSERT_TRUE(seq);
+  EXPECT_EQ(seq->getSeqNumPeriods(), 3u);  // the declared count stays
+}
+
+TEST(FSEQWriter, ReportsAWriteFailure) {
+  for (int compress : {0, 1}) {
+    FSEQWriter w;
+    ASSERT_FALSE(w.createSequence("/dev/full", compress, 50, 4000, 300));
+    bool refused = false;
+    for (uint32_t f = 0; f < 300; ++f) {
+      refused = w.writeNextFrame(seqtest::noise(4000, f).data()) || refused;
+    }
+    w.closeSequence();
+    EXPECT_FALSE(w.isComplete()) << compress;
+    EXPECT_TRUE(refused) << compress;  // frames are refused once the file is in error
+    EXPECT_TRUE(seqtest::logHas("ERROR - Error writing FSEQ file (/dev/full)")) << compress;
+  }
+}
+
+// --- copies of every kind of source ---
+
+struct CopyCase {
+  const char* name;
+  const char* sample;
+  int compressed;  // the output's compression
+};
+
+class CopySource : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopySource, EqualsTheSourceFrameForFrame) {
+  const std::string source = testsupport::dataPath(std::string("samples/") + GetParam().sample);
+  ASSERT_TRUE(copy(source, "out.fseq")) << seqtest::logText();
+  auto src = seqtest::open(source);
+  auto out = seqtest::open("out.fseq");
+  ASSERT_TRUE(src && out);
+  auto* v2 = dynamic_cast<V2FSEQFile*>(out.get());
+  ASSERT_NE(v2, nullptr);
+  EXPECT_EQ(v2->m_compressionType, GetParam().compressed);
+  EXPECT_EQ(out->getSeqMinorVersion(), 2);
+  const uint32_t width = src->highestChannel();
+  EXPECT_EQ(out->getSeqChannelCount(),
+            static_cast<uint32_t>(roundTo4(static_cast<int32_t>(width))));
+  EXPECT_EQ(out->getSeqNumPeriods(), src->getSeqNumPeriods());
+  EXPECT_EQ(out->getSeqStepTime(), src->getSeqStepTime());
+  const uint32_t outWidth = out->getSeqChannelCount();
+  for (uint32_t f = 0; f < src->getSeqNumPeriods(); ++f) {
+    Bytes expected = seqtest::frameBytes(*src, f, width);
+    expected.resize(outWidth, 0);  // the added channels are dark
+    EXPECT_EQ(seqtest::frameBytes(*out, f, outWidth), expected) << f;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, CopySource,
+                         ::testing::Values(CopyCase{"Version1", "v1_sp15_100ch.fseq", 0},
+                                           CopyCase{"Version2Plain", "v2_none_basic.fseq", 1},
+                                           CopyCase{"Version2Zstd", "v2_zstd_custom_37ch.fseq", 1},
+                                           CopyCase{"Sparse", "v2_sparse_none.fseq", 1},
+                                           CopyCase{"ESeq", "eseq_first_channel_101.fseq", 1},
+                                           CopyCase{"Extended", "v2_extended_zstd.fseq", 1}),
+                         [](const ::testing::TestParamInfo<CopyCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
+}  // namespace
