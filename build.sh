@@ -55,7 +55,7 @@ case "$cmd" in
     ./build/bench/bench/copy_bench "${@:2}"
     ;;
   fuzz)
-    install_missing cmake clang make pkg-config libzstd-dev
+    install_missing cmake clang libclang-rt-14-dev make pkg-config libzstd-dev
     build_preset fuzz
     ./fuzz/run.sh build/fuzz/fuzz "${@:2}"
     ;;

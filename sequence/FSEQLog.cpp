@@ -18,6 +18,8 @@ void appendEntry(const char* prefix, const char* text) {
   std::fclose(f);
 }
 
+void formatEntry(const char* prefix, const char* format, va_list args) FSEQ_PRINTF_LIKE(2, 0);
+
 void formatEntry(const char* prefix, const char* format, va_list args) {
   char buffer[256];
   buffer[0] = '\0';

@@ -220,16 +220,20 @@ bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame) {
 bool V2ZSTDCompressionHandler::decodeUpTo(uint32_t index, uint32_t frame) {
   const uint64_t channels = m_file->getSeqChannelCount();
   const uint64_t need = (uint64_t{index} + 1) * channels;
-  // Grow geometrically within the block, so a sequential pass reallocates rarely.
   const uint64_t whole = channels * m_framesInBlock;
-  const uint64_t want = std::min(whole, std::max(need, uint64_t{m_outCapacity} * 2));
-  if (!reserveOut(want) && !reserveOut(need)) {
-    logDebugMessage(1, " getFrame m_outBuffer.dst malloc failed.\n");
-    forgetBlock();
-    return false;
-  }
-  m_outBuffer.size = static_cast<size_t>(need);
-  while (m_outBuffer.pos < m_outBuffer.size) {
+  // The buffer grows with what the block really yields, doubling up to the whole block, so
+  // that a sequential pass reallocates rarely and a header that claims huge frames costs no
+  // more memory than its compressed data decodes to.
+  while (m_outBuffer.pos < need) {
+    const uint64_t step = std::max<uint64_t>(m_outCapacity, 1 << 20);
+    const uint64_t limit = std::min(need, uint64_t{m_outBuffer.pos} + step);
+    const uint64_t grown = std::max(limit, std::min(whole, uint64_t{m_outCapacity} * 2));
+    if (!reserveOut(grown) && !reserveOut(limit)) {
+      logDebugMessage(1, " getFrame m_outBuffer.dst malloc failed.\n");
+      forgetBlock();
+      return false;
+    }
+    m_outBuffer.size = static_cast<size_t>(limit);
     const size_t inBefore = m_inBuffer.pos;
     const size_t outBefore = m_outBuffer.pos;
     const size_t r = ZSTD_decompressStream(m_decompressStream, &m_outBuffer, &m_inBuffer);
@@ -253,14 +257,18 @@ bool V2ZSTDCompressionHandler::decodeUpTo(uint32_t index, uint32_t frame) {
   return true;
 }
 
+// A frame whose bytes cannot be had: it holds none and copies nothing.
+FSEQFile::FrameData* V2ZSTDCompressionHandler::failedFrame(uint32_t frame) {
+  UncompressedFrameData* data = new UncompressedFrameData(frame, 0, m_file->m_readRanges);
+  data->markIncomplete();
+  return data;
+}
+
 FSEQFile::FrameData* V2ZSTDCompressionHandler::getFrame(uint32_t frame) {
-  UncompressedFrameData* data =
-      new UncompressedFrameData(frame, m_file->m_frameDataSize, m_file->m_readRanges);
   const std::vector<std::pair<uint32_t, uint64_t>>& offsets = m_file->m_frameOffsets;
   if (offsets.size() < 2) {
     logDebugMessage(1, " getFrame m_frameOffsets size <= 1.\n");
-    data->markIncomplete();
-    return data;
+    return failedFrame(frame);
   }
   const size_t lastBlock = offsets.size() - 2;
   const bool held = m_curBlock <= lastBlock && offsets[m_curBlock].first <= frame &&
@@ -274,31 +282,26 @@ FSEQFile::FrameData* V2ZSTDCompressionHandler::getFrame(uint32_t frame) {
       }
       ++block;
     }
-    if (!loadBlock(block, frame)) {
-      data->markIncomplete();
-      return data;
-    }
+    if (!loadBlock(block, frame)) return failedFrame(frame);
   }
   if (frame < offsets[m_curBlock].first) {
     logErrorMessage(1, "Frame index calculated as a negative number. Aborting frame %d load.\n",
                     static_cast<int>(frame));
-    data->markIncomplete();
-    return data;
+    return failedFrame(frame);
   }
   const uint32_t index = frame - offsets[m_curBlock].first;
   if (index >= m_framesInBlock) {
     logErrorMessage(1, "Block %d holds no frame %d\n", static_cast<int>(m_curBlock),
                     static_cast<int>(frame));
-    data->markIncomplete();
-    return data;
+    return failedFrame(frame);
   }
   const uint32_t channels = m_file->getSeqChannelCount();
   if (channels != 0 && index >= m_framesDone) {
-    if (m_blockFailed || !decodeUpTo(index, frame)) {
-      data->markIncomplete();
-      return data;
-    }
+    if (m_blockFailed || !decodeUpTo(index, frame)) return failedFrame(frame);
   }
+  // Made only now that the frame's bytes are decoded, as the caller will copy them.
+  UncompressedFrameData* data =
+      new UncompressedFrameData(frame, m_file->m_frameDataSize, m_file->m_readRanges);
   if (data->m_bytes == nullptr) {
     logErrorMessage(1, "Failed to allocate %u bytes for frame %d\n",
                     static_cast<unsigned>(m_file->m_frameDataSize), static_cast<int>(frame));

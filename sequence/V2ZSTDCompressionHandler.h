@@ -35,6 +35,7 @@ class V2ZSTDCompressionHandler : public V2CompressedHandler {
   bool decodeUpTo(uint32_t index, uint32_t frame);  // decompresses frames up to index
   void forgetBlock() { m_curBlock = kNoBlock; }
   bool reserveOut(uint64_t size);
+  FSEQFile::FrameData* failedFrame(uint32_t frame);
 
   size_t m_outCapacity = 0;    // bytes allocated behind m_outBuffer.dst
   size_t m_inCapacity = 0;     // bytes allocated behind m_inBuffer.src
