@@ -291,8 +291,12 @@ FSEQFile::FrameData* V2ZSTDCompressionHandler::getFrame(uint32_t frame) {
   }
   const uint32_t index = frame - offsets[m_curBlock].first;
   if (index >= m_framesInBlock) {
-    logErrorMessage(1, "Block %d holds no frame %d\n", static_cast<int>(m_curBlock),
-                    static_cast<int>(frame));
+    // Past the frames the block can hold: nothing is decoded beyond its buffer.
+    logDebugMessage(1,
+                    " getFrame m_outBuffer.size increased but memory not reallocated.  Block: %u "
+                    "Frame: %u FramesInBlock: %u\n",
+                    static_cast<unsigned>(m_curBlock), static_cast<unsigned>(index),
+                    static_cast<unsigned>(m_framesInBlock));
     return failedFrame(frame);
   }
   const uint32_t channels = m_file->getSeqChannelCount();
