@@ -243,7 +243,9 @@ bool V2ZSTDCompressionHandler::decodeUpTo(uint32_t index, uint32_t frame) {
       m_blockFailed = true;
       break;
     }
-    if (r == 0 || (m_inBuffer.pos == inBefore && m_outBuffer.pos == outBefore)) break;
+    // A block is one zstd frame; one that ends early leaves the rest of the frames undecoded.
+    if (r == 0 && m_inBuffer.pos >= m_inBuffer.size) break;
+    if (m_inBuffer.pos == inBefore && m_outBuffer.pos == outBefore) break;
   }
   m_framesDone = static_cast<uint32_t>(m_outBuffer.pos / channels);
   if (index >= m_framesDone) {
