@@ -88,7 +88,7 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT) {
   if ((nType & MB_ICONMASK) == 0 && (nType & MB_TYPEMASK) == MB_OK) nType |= MB_ICONEXCLAMATION;
   PromptRequest request;
   request.kind = PromptKind::AppMessageBox;
-  request.owner = AfxGetApp() != nullptr ? AfxGetApp()->m_pMainWnd : nullptr;
+  request.owner = nullptr;  // the active window; the main window may have ended already
   request.title = appName();
   request.text = lpszText != nullptr ? lpszText : "";
   request.icon = nType & MB_ICONMASK;

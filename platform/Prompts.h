@@ -22,7 +22,7 @@ const char* AfxPromptKindName(PromptKind kind);
 
 struct PromptRequest {
   PromptKind kind = PromptKind::AppMessageBox;
-  CWnd* owner = nullptr;    // the window the prompt belongs to, or none
+  CWnd* owner = nullptr;    // the window the prompt belongs to; none: the active window
   std::string title;        // message boxes: the caption shown
   std::string text;         // message boxes: the message
   UINT icon = 0;            // message boxes: an MB_ICON* value, 0 for none

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "../testing/ControlDriver.h"
 #include "QtWindow.h"
@@ -297,62 +300,146 @@ Image ControlDriver::iconImage(HICON icon, int size) {
 
 // ---------------------------------------------------------------------------------------------
 
-struct ModalClick::State {
-  int id = 0;
+struct ModalTaskState {
+  // Given the modal window and where to note what it shows; true once it is done.
+  std::function<bool(QWidget*, ShownPrompt&)> act;
   bool alive = true;
-  bool clicked = false;
+  bool done = false;
   int attempts = 0;
   QTimer bound;
+  ShownPrompt shown;
 };
 
 namespace {
 
-void clickWhenModal(const std::shared_ptr<ModalClick::State>& state);
+void runWhenModal(const std::shared_ptr<ModalTaskState>& state);
 
-void post(const std::shared_ptr<ModalClick::State>& state) {
+void post(const std::shared_ptr<ModalTaskState>& state) {
   QMetaObject::invokeMethod(
-      QCoreApplication::instance(), [state] { clickWhenModal(state); }, Qt::QueuedConnection);
+      QCoreApplication::instance(), [state] { runWhenModal(state); }, Qt::QueuedConnection);
 }
 
-void clickWhenModal(const std::shared_ptr<ModalClick::State>& state) {
-  if (!state->alive || state->clicked) return;
-  auto* window = dynamic_cast<DialogWindow*>(QApplication::activeModalWidget());
-  if (window == nullptr) {
-    // Run before the dialog's loop showed it: try again from the loop.
+void runWhenModal(const std::shared_ptr<ModalTaskState>& state) {
+  if (!state->alive || state->done) return;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || !modal->isVisible()) {
+    // Run before the window's loop showed it: try again from the loop.
     if (++state->attempts < 1000) post(state);
     return;
   }
-  HWND__* control = AfxControlOf(window->owner(), state->id);
-  if (control == nullptr || control->widget == nullptr) {
-    ADD_FAILURE() << "the modal dialog has no control " << state->id;
-    return;
+  state->done = state->act(modal, state->shown);
+}
+
+std::shared_ptr<ModalTaskState> startModalTask(std::function<bool(QWidget*, ShownPrompt&)> act,
+                                               int bound) {
+  auto state = std::make_shared<ModalTaskState>();
+  state->act = std::move(act);
+  state->bound.setSingleShot(true);
+  QObject::connect(&state->bound, &QTimer::timeout, [] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    ADD_FAILURE() << "the modal window did not end within its bound";
+    if (auto* window = dynamic_cast<DialogWindow*>(modal)) {
+      window->owner()->EndDialog(-2);
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    }
+  });
+  state->bound.start(bound);
+  post(state);
+  return state;
+}
+
+void stopModalTask(ModalTaskState& state) {
+  state.alive = false;
+  state.bound.stop();
+}
+
+std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+const char* iconName(QMessageBox::Icon icon) {
+  switch (icon) {
+    case QMessageBox::Warning:
+      return "warning";
+    case QMessageBox::Question:
+      return "question";
+    case QMessageBox::Information:
+      return "information";
+    case QMessageBox::Critical:
+      return "critical";
+    default:
+      return "";
   }
-  state->clicked = true;
-  QTest::mouseClick(control->widget, Qt::LeftButton, Qt::NoModifier,
-                    control->widget->rect().center());
+}
+
+bool answerPrompt(QWidget* modal, const std::string& answer, ShownPrompt& shown) {
+  shown.title = utf8(modal->windowTitle());
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    shown.text = utf8(box->text());
+    shown.icon = iconName(box->icon());
+    QAbstractButton* chosen = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+      const std::string text = utf8(button->text().remove(QLatin1Char('&')));
+      shown.buttons.push_back(text);
+      if (text == answer) chosen = button;
+    }
+    if (chosen == nullptr) {
+      ADD_FAILURE() << "the message box has no button " << answer;
+      box->reject();
+    } else {
+      chosen->click();
+    }
+    return true;
+  }
+  if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+    for (const QString& filter : dialog->nameFilters()) shown.nameFilters.push_back(utf8(filter));
+    shown.foldersOnly = dialog->fileMode() == QFileDialog::Directory;
+    shown.existingFilesOnly = dialog->fileMode() == QFileDialog::ExistingFile;
+    shown.save = dialog->acceptMode() == QFileDialog::AcceptSave;
+    if (answer.empty()) {
+      dialog->reject();
+    } else {
+      dialog->selectFile(QString::fromUtf8(answer.c_str()));
+      static_cast<QDialog*>(dialog)->accept();  // as its Open button does
+    }
+    return true;
+  }
+  ADD_FAILURE() << "an unexpected modal window: " << shown.title;
+  return true;
 }
 
 }  // namespace
 
-ModalClick::ModalClick(int id, int boundMilliseconds) : m_state(std::make_shared<State>()) {
-  m_state->id = id;
-  m_state->bound.setSingleShot(true);
-  State* state = m_state.get();
-  QObject::connect(&m_state->bound, &QTimer::timeout, [state] {
-    auto* window = dynamic_cast<DialogWindow*>(QApplication::activeModalWidget());
-    if (window == nullptr) return;
-    ADD_FAILURE() << "the modal dialog did not end within its bound";
-    window->owner()->EndDialog(-2);
-  });
-  m_state->bound.start(boundMilliseconds);
-  post(m_state);
-}
+ModalClick::ModalClick(int id, int boundMilliseconds)
+    : m_state(startModalTask(
+          [id](QWidget* modal, ShownPrompt&) {
+            auto* window = dynamic_cast<DialogWindow*>(modal);
+            HWND__* control = window != nullptr ? AfxControlOf(window->owner(), id) : nullptr;
+            if (control == nullptr || control->widget == nullptr) {
+              ADD_FAILURE() << "the modal window is no dialog with a control " << id;
+              return true;
+            }
+            QTest::mouseClick(control->widget, Qt::LeftButton, Qt::NoModifier,
+                              control->widget->rect().center());
+            return true;
+          },
+          boundMilliseconds)) {}
 
-ModalClick::~ModalClick() {
-  m_state->alive = false;
-  m_state->bound.stop();
-}
+ModalClick::~ModalClick() { stopModalTask(*m_state); }
 
-bool ModalClick::clicked() const { return m_state->clicked; }
+bool ModalClick::clicked() const { return m_state->done; }
+
+ModalAnswer::ModalAnswer(const std::string& answer, int boundMilliseconds)
+    : m_state(startModalTask(
+          [answer](QWidget* modal, ShownPrompt& shown) {
+            return answerPrompt(modal, answer, shown);
+          },
+          boundMilliseconds)) {}
+
+ModalAnswer::~ModalAnswer() { stopModalTask(*m_state); }
+
+bool ModalAnswer::answered() const { return m_state->done; }
+
+const ShownPrompt& ModalAnswer::shown() const { return m_state->shown; }
 
 }  // namespace platformtesting

@@ -14,6 +14,7 @@ namespace {
 QWidget* ownerWidget(const PromptRequest& request) {
   QWidget* owner = AfxWidgetOf(request.owner);
   if (owner == nullptr) owner = QApplication::activeModalWidget();
+  if (owner == nullptr) owner = QApplication::activeWindow();
   return owner != nullptr ? owner->window() : nullptr;
 }
 

@@ -95,6 +95,8 @@ class ControlDriver {
   CDialog& m_dialog;
 };
 
+struct ModalTaskState;  // shared with the tasks posted to the event loop
+
 // For a smoke test of the real modal loop: once the next modal dialog runs its loop, clicks
 // its control id. If the dialog has not ended within the bound, ends it with -2 and fails.
 class ModalClick {
@@ -106,10 +108,37 @@ class ModalClick {
 
   bool clicked() const;
 
-  struct State;  // shared with the tasks posted to the event loop
+ private:
+  std::shared_ptr<ModalTaskState> m_state;
+};
+
+// What a real prompt window showed.
+struct ShownPrompt {
+  std::string title;
+  std::string text;
+  std::string icon;  // "warning", "question", "information", "critical" or ""
+  std::vector<std::string> buttons;
+  std::vector<std::string> nameFilters;
+  bool foldersOnly = false;
+  bool existingFilesOnly = false;
+  bool save = false;
+};
+
+// For tests of the prompts that people see: once the next real prompt window runs its loop,
+// answers it: a message box with the button of that text, a file dialog or folder picker by
+// choosing that path (an empty one cancels). Bounded like ModalClick.
+class ModalAnswer {
+ public:
+  ModalAnswer(const std::string& answer, int boundMilliseconds);
+  ~ModalAnswer();
+  ModalAnswer(const ModalAnswer&) = delete;
+  ModalAnswer& operator=(const ModalAnswer&) = delete;
+
+  bool answered() const;
+  const ShownPrompt& shown() const;
 
  private:
-  std::shared_ptr<State> m_state;
+  std::shared_ptr<ModalTaskState> m_state;
 };
 
 }  // namespace platformtesting

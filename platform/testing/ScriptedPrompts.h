@@ -39,4 +39,16 @@ class ScriptedPrompts : public PromptService {
   PromptService* m_previous;
 };
 
+// Puts the prompts that show real windows in force for its lifetime, for tests of those windows.
+class RealPrompts {
+ public:
+  RealPrompts() : m_previous(AfxSetPromptService(nullptr)) {}
+  ~RealPrompts() { AfxSetPromptService(m_previous); }
+  RealPrompts(const RealPrompts&) = delete;
+  RealPrompts& operator=(const RealPrompts&) = delete;
+
+ private:
+  PromptService* m_previous;
+};
+
 }  // namespace platformtesting
