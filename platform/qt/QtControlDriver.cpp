@@ -1,0 +1,445 @@
+// The test driver over the Qt widgets of a dialog: QTest events, delivered at once.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "../testing/ControlDriver.h"
+#include "QtWindow.h"
+
+namespace platformtesting {
+
+namespace {
+
+DialogWindow* windowOf(const CDialog& dialog) {
+  return dynamic_cast<DialogWindow*>(AfxWidgetOf(&dialog));
+}
+
+QWidget* widgetOf(const CDialog& dialog, int id) {
+  HWND__* control = AfxControlOf(&dialog, id);
+  if (control == nullptr || control->widget == nullptr) {
+    ADD_FAILURE() << "the dialog has no control " << id;
+    return nullptr;
+  }
+  return control->widget;
+}
+
+QListWidget* listOf(const CDialog& dialog, int id) {
+  auto* list = qobject_cast<QListWidget*>(widgetOf(dialog, id));
+  if (list == nullptr) ADD_FAILURE() << "control " << id << " is not a list box";
+  return list;
+}
+
+Image imageOf(const QImage& source) {
+  const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+  Image result;
+  result.width = image.width();
+  result.height = image.height();
+  result.pixels.reserve(static_cast<size_t>(image.width() * image.height()));
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) result.pixels.push_back(image.pixel(x, y));
+  }
+  return result;
+}
+
+int keyCode(Key key) {
+  switch (key) {
+    case Key::Enter:
+      return Qt::Key_Return;
+    case Key::Escape:
+      return Qt::Key_Escape;
+    case Key::Space:
+      return Qt::Key_Space;
+    case Key::Tab:
+      return Qt::Key_Tab;
+    case Key::F1:
+      return Qt::Key_F1;
+  }
+  return Qt::Key_unknown;
+}
+
+}  // namespace
+
+ControlDriver::ControlDriver(CDialog& dialog) : m_dialog(dialog) {
+  if (!m_dialog.CreateDialogWindow()) {
+    ADD_FAILURE() << "the dialog's window could not be made";
+    return;
+  }
+  if (!m_dialog.m_bEnded) windowOf(m_dialog)->show();
+}
+
+ControlDriver::~ControlDriver() { m_dialog.DestroyDialogWindow(); }
+
+bool ControlDriver::created() const { return windowOf(m_dialog) != nullptr; }
+
+bool ControlDriver::ended() const { return m_dialog.m_bEnded; }
+
+int ControlDriver::result() const { return m_dialog.m_nModalResult; }
+
+void ControlDriver::click(int id) {
+  if (QWidget* widget = widgetOf(m_dialog, id)) {
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+  }
+}
+
+void ControlDriver::clickLine(int id, int index) {
+  QListWidget* list = listOf(m_dialog, id);
+  if (list == nullptr) return;
+  QListWidgetItem* item = list->item(index);
+  if (item == nullptr) {
+    ADD_FAILURE() << "list box " << id << " has no line " << index;
+    return;
+  }
+  list->scrollToItem(item);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    list->visualItemRect(item).center());
+}
+
+void ControlDriver::focus(int id) {
+  if (QWidget* widget = widgetOf(m_dialog, id)) widget->setFocus(Qt::TabFocusReason);
+}
+
+int ControlDriver::focusedId() const {
+  DialogWindow* window = windowOf(m_dialog);
+  if (window == nullptr) return 0;
+  QWidget* focused = window->focusWidget();
+  for (const auto& child : window->handle()->children) {
+    if (focused != nullptr && child->widget == focused) return child->id;
+  }
+  return 0;
+}
+
+void ControlDriver::press(Key key) {
+  DialogWindow* window = windowOf(m_dialog);
+  if (window == nullptr) return;
+  QWidget* target = window->focusWidget() != nullptr ? window->focusWidget() : window;
+  QTest::keyClick(target, static_cast<Qt::Key>(keyCode(key)));
+}
+
+void ControlDriver::type(int id, const std::string& utf8) {
+  QWidget* widget = widgetOf(m_dialog, id);
+  if (widget == nullptr) return;
+  widget->setFocus(Qt::TabFocusReason);
+  QTest::keyClicks(widget, QString::fromUtf8(utf8.c_str()));
+}
+
+void ControlDriver::clearText(int id) {
+  QWidget* widget = widgetOf(m_dialog, id);
+  if (widget == nullptr) return;
+  widget->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(widget, Qt::Key_Delete);
+}
+
+void ControlDriver::replaceText(int id, const std::string& utf8) {
+  clearText(id);
+  if (!utf8.empty()) type(id, utf8);
+}
+
+void ControlDriver::requestClose() {
+  if (DialogWindow* window = windowOf(m_dialog)) window->close();
+}
+
+void ControlDriver::resizeClient(int width, int height) {
+  if (DialogWindow* window = windowOf(m_dialog)) window->resize(width, height);
+}
+
+void ControlDriver::minimise() {
+  if (DialogWindow* window = windowOf(m_dialog)) window->showMinimized();
+}
+
+std::string ControlDriver::text(int id) const {
+  HWND__* control = AfxControlOf(&m_dialog, id);
+  if (control == nullptr) ADD_FAILURE() << "the dialog has no control " << id;
+  return control != nullptr ? control->text : std::string();
+}
+
+std::string ControlDriver::shownText(int id) const {
+  QWidget* widget = widgetOf(m_dialog, id);
+  QString shown;
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) shown = edit->text();
+  if (auto* button = qobject_cast<QPushButton*>(widget)) shown = button->text();
+  if (auto* label = qobject_cast<QLabel*>(widget)) shown = label->text();
+  return shown.toUtf8().toStdString();
+}
+
+bool ControlDriver::wholeTextSelected(int id) const {
+  auto* edit = qobject_cast<QLineEdit*>(widgetOf(m_dialog, id));
+  return edit != nullptr && !edit->text().isEmpty() && edit->selectedText() == edit->text();
+}
+
+std::vector<std::string> ControlDriver::lines(int id) const {
+  std::vector<std::string> result;
+  if (QListWidget* list = listOf(m_dialog, id)) {
+    for (int i = 0; i < list->count(); ++i) {
+      result.push_back(list->item(i)->data(Qt::UserRole).toByteArray().toStdString());
+    }
+  }
+  return result;
+}
+
+std::vector<std::string> ControlDriver::shownLines(int id) const {
+  std::vector<std::string> result;
+  if (QListWidget* list = listOf(m_dialog, id)) {
+    for (int i = 0; i < list->count(); ++i) result.push_back(list->item(i)->text().toStdString());
+  }
+  return result;
+}
+
+std::vector<int> ControlDriver::selectedLines(int id) const {
+  std::vector<int> result;
+  if (QListWidget* list = listOf(m_dialog, id)) {
+    for (int i = 0; i < list->count(); ++i) {
+      if (list->item(i)->isSelected()) result.push_back(i);
+    }
+  }
+  return result;
+}
+
+std::vector<ControlInfo> ControlDriver::controls() const {
+  std::vector<ControlInfo> result;
+  DialogWindow* window = windowOf(m_dialog);
+  if (window == nullptr) return result;
+  for (const auto& child : window->handle()->children) {
+    QWidget* widget = child->widget;
+    ControlInfo info{};
+    info.id = child->id;
+    info.controlClass = child->controlClass;
+    info.text = child->text;
+    const QRect r = widget->geometry();
+    info.rect = PixelRect{r.x(), r.y(), r.width(), r.height()};
+    info.visible = widget->isVisibleTo(window);
+    info.tabStop = (widget->focusPolicy() & Qt::TabFocus) != 0;
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+      info.readOnly = edit->isReadOnly();
+      info.border = edit->hasFrame();
+    }
+    if (auto* button = qobject_cast<QPushButton*>(widget)) {
+      info.multiLine = dynamic_cast<MultiLineButton*>(button) != nullptr;
+      info.defaultButton = button->isDefault() || button->autoDefault();
+    }
+    if (auto* list = qobject_cast<QListWidget*>(widget)) {
+      info.border = list->frameShape() != QFrame::NoFrame;
+      info.sorted = (child->style & LBS_SORT) != 0;
+      info.multipleSelection = list->selectionMode() == QAbstractItemView::MultiSelection;
+    }
+    if (auto* label = qobject_cast<QLabel*>(widget)) {
+      info.centred = (label->alignment() & Qt::AlignHCenter) != 0;
+    }
+    result.push_back(info);
+  }
+  return result;
+}
+
+std::vector<int> ControlDriver::tabOrder() const {
+  std::vector<int> order;
+  DialogWindow* window = windowOf(m_dialog);
+  if (window == nullptr) return order;
+  QWidget* had = window->focusWidget();
+  const auto& children = window->handle()->children;
+  for (const auto& child : children) {
+    if ((child->widget->focusPolicy() & Qt::TabFocus) != 0) {
+      child->widget->setFocus(Qt::TabFocusReason);
+      break;
+    }
+  }
+  // Tab from the first control until the focus comes back to it.
+  const int first = focusedId();
+  for (size_t step = 0; step <= children.size() && first != 0; ++step) {
+    order.push_back(focusedId());
+    QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+    if (focusedId() == first) break;
+  }
+  if (had != nullptr) had->setFocus(Qt::OtherFocusReason);
+  return order;
+}
+
+WindowInfo ControlDriver::window() const {
+  WindowInfo info{};
+  DialogWindow* window = windowOf(m_dialog);
+  if (window == nullptr) return info;
+  const Qt::WindowFlags flags = window->windowFlags();
+  info.caption = window->windowTitle().toUtf8().toStdString();
+  info.closeButton = flags.testFlag(Qt::WindowCloseButtonHint);
+  info.minimiseButton = flags.testFlag(Qt::WindowMinimizeButtonHint);
+  info.maximiseButton = flags.testFlag(Qt::WindowMaximizeButtonHint);
+  info.resizable = window->minimumSize() != window->maximumSize();
+  info.ownTaskbarEntry = window->windowType() == Qt::Window && window->parentWidget() == nullptr;
+  info.clientWidth = window->width();
+  info.clientHeight = window->height();
+  for (const QSize& size : window->windowIcon().availableSizes()) {
+    info.iconSizes.push_back(size.width());
+  }
+  return info;
+}
+
+DialogBaseUnits ControlDriver::baseUnits() const {
+  DialogWindow* window = windowOf(m_dialog);
+  return window != nullptr ? window->handle()->baseUnits : DialogBaseUnits{0, 0};
+}
+
+Image ControlDriver::paint() const {
+  DialogWindow* window = windowOf(m_dialog);
+  if (window == nullptr) return Image();
+  QImage image(window->size(), QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  window->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+  return imageOf(image);
+}
+
+Image ControlDriver::iconImage(HICON icon, int size) {
+  return icon != nullptr ? imageOf(icon->imageOfSize(size)) : Image();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct ModalTaskState {
+  // Given the modal window and where to note what it shows; true once it is done.
+  std::function<bool(QWidget*, ShownPrompt&)> act;
+  bool alive = true;
+  bool done = false;
+  int attempts = 0;
+  QTimer bound;
+  ShownPrompt shown;
+};
+
+namespace {
+
+void runWhenModal(const std::shared_ptr<ModalTaskState>& state);
+
+void post(const std::shared_ptr<ModalTaskState>& state) {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [state] { runWhenModal(state); }, Qt::QueuedConnection);
+}
+
+void runWhenModal(const std::shared_ptr<ModalTaskState>& state) {
+  if (!state->alive || state->done) return;
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal == nullptr || !modal->isVisible()) {
+    // Run before the window's loop showed it: try again from the loop.
+    if (++state->attempts < 1000) post(state);
+    return;
+  }
+  state->done = state->act(modal, state->shown);
+}
+
+std::shared_ptr<ModalTaskState> startModalTask(std::function<bool(QWidget*, ShownPrompt&)> act,
+                                               int bound) {
+  auto state = std::make_shared<ModalTaskState>();
+  state->act = std::move(act);
+  state->bound.setSingleShot(true);
+  QObject::connect(&state->bound, &QTimer::timeout, [] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    ADD_FAILURE() << "the modal window did not end within its bound";
+    if (auto* window = dynamic_cast<DialogWindow*>(modal)) {
+      window->owner()->EndDialog(-2);
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    }
+  });
+  state->bound.start(bound);
+  post(state);
+  return state;
+}
+
+void stopModalTask(ModalTaskState& state) {
+  state.alive = false;
+  state.bound.stop();
+}
+
+std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+const char* iconName(QMessageBox::Icon icon) {
+  switch (icon) {
+    case QMessageBox::Warning:
+      return "warning";
+    case QMessageBox::Question:
+      return "question";
+    case QMessageBox::Information:
+      return "information";
+    case QMessageBox::Critical:
+      return "critical";
+    default:
+      return "";
+  }
+}
+
+bool answerPrompt(QWidget* modal, const std::string& answer, ShownPrompt& shown) {
+  shown.title = utf8(modal->windowTitle());
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    shown.text = utf8(box->text());
+    shown.icon = iconName(box->icon());
+    QAbstractButton* chosen = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+      const std::string text = utf8(button->text().remove(QLatin1Char('&')));
+      shown.buttons.push_back(text);
+      if (text == answer) chosen = button;
+    }
+    if (chosen == nullptr) {
+      ADD_FAILURE() << "the message box has no button " << answer;
+      box->reject();
+    } else {
+      chosen->click();
+    }
+    return true;
+  }
+  if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+    for (const QString& filter : dialog->nameFilters()) shown.nameFilters.push_back(utf8(filter));
+    shown.foldersOnly = dialog->fileMode() == QFileDialog::Directory;
+    shown.existingFilesOnly = dialog->fileMode() == QFileDialog::ExistingFile;
+    shown.save = dialog->acceptMode() == QFileDialog::AcceptSave;
+    if (answer.empty()) {
+      dialog->reject();
+    } else {
+      dialog->selectFile(QString::fromUtf8(answer.c_str()));
+      static_cast<QDialog*>(dialog)->accept();  // as its Open button does
+    }
+    return true;
+  }
+  ADD_FAILURE() << "an unexpected modal window: " << shown.title;
+  return true;
+}
+
+}  // namespace
+
+ModalClick::ModalClick(int id, int boundMilliseconds)
+    : m_state(startModalTask(
+          [id](QWidget* modal, ShownPrompt&) {
+            auto* window = dynamic_cast<DialogWindow*>(modal);
+            HWND__* control = window != nullptr ? AfxControlOf(window->owner(), id) : nullptr;
+            if (control == nullptr || control->widget == nullptr) {
+              ADD_FAILURE() << "the modal window is no dialog with a control " << id;
+              return true;
+            }
+            QTest::mouseClick(control->widget, Qt::LeftButton, Qt::NoModifier,
+                              control->widget->rect().center());
+            return true;
+          },
+          boundMilliseconds)) {}
+
+ModalClick::~ModalClick() { stopModalTask(*m_state); }
+
+bool ModalClick::clicked() const { return m_state->done; }
+
+ModalAnswer::ModalAnswer(const std::string& answer, int boundMilliseconds)
+    : m_state(startModalTask(
+          [answer](QWidget* modal, ShownPrompt& shown) {
+            return answerPrompt(modal, answer, shown);
+          },
+          boundMilliseconds)) {}
+
+ModalAnswer::~ModalAnswer() { stopModalTask(*m_state); }
+
+bool ModalAnswer::answered() const { return m_state->done; }
+
+const ShownPrompt& ModalAnswer::shown() const { return m_state->shown; }
+
+}  // namespace platformtesting

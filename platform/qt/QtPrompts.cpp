@@ -1,0 +1,139 @@
+// The prompt service that shows real windows: Qt message boxes, file dialogs and the bell.
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "../AfxDlgs.h"
+#include "../Prompts.h"
+#include "QtWindow.h"
+
+namespace {
+
+QWidget* ownerWidget(const PromptRequest& request) {
+  QWidget* owner = AfxWidgetOf(request.owner);
+  if (owner == nullptr) owner = QApplication::activeModalWidget();
+  if (owner == nullptr) owner = QApplication::activeWindow();
+  return owner != nullptr ? owner->window() : nullptr;
+}
+
+QMessageBox::Icon iconOf(UINT icon) {
+  switch (icon) {
+    case MB_ICONHAND:
+      return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+      return QMessageBox::Question;
+    case MB_ICONEXCLAMATION:
+      return QMessageBox::Warning;
+    case MB_ICONASTERISK:
+      return QMessageBox::Information;
+    default:
+      return QMessageBox::NoIcon;
+  }
+}
+
+int messageBox(const PromptRequest& request) {
+  QMessageBox box(iconOf(request.icon), AfxDisplayText(request.title), AfxDisplayText(request.text),
+                  QMessageBox::NoButton, ownerWidget(request));
+  box.setTextFormat(Qt::PlainText);
+  if (request.buttons == MB_YESNO) {
+    box.addButton(QMessageBox::Yes);
+    box.addButton(QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+  }
+  box.addButton(QMessageBox::Ok);
+  box.exec();
+  return IDOK;
+}
+
+QString path(const std::string& bytes) {
+  return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+std::string bytesOfPath(const QString& chosen) { return QFile::encodeName(chosen).toStdString(); }
+
+// "Sequence FSEQ (*.fseq)" with "*.fseq" stays as it is; other descriptions get the patterns
+// appended, which is where Qt reads them from.
+QStringList nameFilters(const PromptRequest& request) {
+  QStringList filters;
+  for (const auto& filter : request.filters) {
+    QString description = AfxDisplayText(filter.first);
+    QString patterns = AfxDisplayText(filter.second);
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    const QString tail = QStringLiteral("(") + patterns + QStringLiteral(")");
+    filters << (description.endsWith(tail) ? description : description + QLatin1Char(' ') + tail);
+  }
+  return filters;
+}
+
+PromptAnswer fileDialog(const PromptRequest& request) {
+  QFileDialog dialog(ownerWidget(request));
+  if (request.kind == PromptKind::FolderPicker) {
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  } else if (request.kind == PromptKind::FileSave) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, (request.flags & OFN_OVERWRITEPROMPT) == 0);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode((request.flags & OFN_FILEMUSTEXIST) != 0 ? QFileDialog::ExistingFile
+                                                                : QFileDialog::AnyFile);
+  }
+  const QStringList filters = nameFilters(request);
+  if (!filters.isEmpty()) dialog.setNameFilters(filters);
+  if (!request.initialPath.empty()) {
+    if (request.kind == PromptKind::FolderPicker) {
+      dialog.setDirectory(path(request.initialPath));
+    } else {
+      dialog.selectFile(path(request.initialPath));
+    }
+  }
+  // Qt's dialogs never change the process's working folder (OFN_NOCHANGEDIR always holds).
+  PromptAnswer answer;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return answer;
+  answer.result = IDOK;
+  answer.path = bytesOfPath(dialog.selectedFiles().front());
+  return answer;
+}
+
+class QtPromptService : public PromptService {
+ public:
+  PromptAnswer Ask(const PromptRequest& request) override {
+    PromptAnswer answer;
+    switch (request.kind) {
+      case PromptKind::AppMessageBox:
+      case PromptKind::WindowMessageBox:
+        answer.result = messageBox(request);
+        break;
+      case PromptKind::FolderPicker:
+      case PromptKind::FileOpen:
+      case PromptKind::FileSave:
+        answer = fileDialog(request);
+        break;
+      case PromptKind::Beep:
+        // The desktop's bell: Qt offers no tone of a chosen pitch and length.
+        QApplication::beep();
+        answer.result = IDOK;
+        break;
+    }
+    return answer;
+  }
+};
+
+PromptService* g_installed = nullptr;
+
+}  // namespace
+
+PromptService& AfxGetPromptService() {
+  static QtPromptService real;
+  return g_installed != nullptr ? *g_installed : real;
+}
+
+PromptService* AfxSetPromptService(PromptService* service) {
+  PromptService* previous = g_installed;
+  g_installed = service;
+  return previous;
+}

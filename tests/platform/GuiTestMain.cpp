@@ -1,0 +1,12 @@
+// Test entry point for the tests that show windows: one QApplication, offscreen when unset.
+#include <gtest/gtest.h>
+
+#include "WorkDir.h"
+#include "testing/GuiSession.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  platformtesting::GuiSession session(argc, argv);
+  testsupport::installFreshWorkDir();
+  return RUN_ALL_TESTS();
+}

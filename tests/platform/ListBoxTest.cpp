@@ -1,0 +1,101 @@
+// List boxes: sorted insertion, bytes kept, removal, and the two kinds of selection.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestDialog.h"
+#include "testing/ControlDriver.h"
+
+using platformtesting::ControlDriver;
+
+TEST(ListBox, ASortedListPlacesEachLineInCaseFoldingOrder) {
+  CTestDialog dlg;
+  ControlDriver driver(dlg);
+  struct Row {
+    const char* line;
+    int index;  // where AddString puts it
+  };
+  const Row rows[] = {{"b.fseq", 0},  {"A.fseq", 0}, {"a.fseq", 1},  // equal lines keep their order
+                      {"_x.fseq", 0}, {"B.fseq", 4}, {"Tree 2", 5}, {"Tree", 5}};
+  for (const Row& row : rows) EXPECT_EQ(dlg.m_sorted.AddString(row.line), row.index) << row.line;
+  const std::vector<std::string> expected = {"_x.fseq", "A.fseq", "a.fseq", "b.fseq",
+                                             "B.fseq",  "Tree",   "Tree 2"};
+  EXPECT_EQ(driver.lines(IDC_SORTED), expected);
+
+  // An unsorted list keeps the order of adding.
+  EXPECT_EQ(dlg.m_multiple.AddString("b"), 0);
+  EXPECT_EQ(dlg.m_multiple.AddString("A"), 1);
+  EXPECT_EQ(driver.lines(IDC_MULTIPLE), (std::vector<std::string>{"b", "A"}));
+}
+
+TEST(ListBox, LinesGiveBackTheBytesTheyWereGiven) {
+  CTestDialog dlg;
+  ControlDriver driver(dlg);
+  const std::string latin1 = "C:\\Shows\\caf\xE9.fseq  --> Wed Jan 02 02:03:55 1980\n";
+  const std::string broken = "\xFF\xFE\x80 lights";
+  dlg.m_sorted.AddString(latin1.c_str());
+  dlg.m_sorted.AddString(broken.c_str());
+  CString text;
+  dlg.m_sorted.GetText(0, text);
+  EXPECT_EQ(std::string(text), latin1);
+  dlg.m_sorted.GetText(1, text);
+  EXPECT_EQ(std::string(text), broken);
+  // Shown decoded, with a replacement for what is not UTF-8.
+  EXPECT_EQ(driver.shownLines(IDC_SORTED)[1], "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD lights");
+}
+
+TEST(ListBox, DeleteAndResetRemoveLinesAndBadIndicesChangeNothing) {
+  CTestDialog dlg;
+  ControlDriver driver(dlg);
+  for (const char* line : {"a", "b", "c"}) dlg.m_multiple.AddString(line);
+  EXPECT_EQ(dlg.m_multiple.DeleteString(1), 2);
+  EXPECT_EQ(driver.lines(IDC_MULTIPLE), (std::vector<std::string>{"a", "c"}));
+  EXPECT_EQ(dlg.m_multiple.DeleteString(2), LB_ERR);
+  CString text("old");
+  dlg.m_multiple.GetText(5, text);
+  EXPECT_TRUE(text.IsEmpty());
+  dlg.m_multiple.GetText(-1, text);
+  EXPECT_TRUE(text.IsEmpty());
+  EXPECT_EQ(dlg.m_multiple.GetCount(), 2);
+  dlg.m_multiple.ResetContent();
+  EXPECT_EQ(dlg.m_multiple.GetCount(), 0);
+}
+
+TEST(ListBox, AClickTogglesALineInAMultipleSelectionList) {
+  CTestDialog dlg;
+  ControlDriver driver(dlg);
+  for (const char* line : {"30 :  Arch", "30 :  Bush", "30 :  Tree"}) {
+    dlg.m_multiple.AddString(line);
+  }
+  EXPECT_EQ(dlg.m_multiple.GetSelCount(), 0);
+  driver.clickLine(IDC_MULTIPLE, 0);
+  driver.clickLine(IDC_MULTIPLE, 2);
+  EXPECT_EQ(dlg.m_multiple.GetSelCount(), 2);
+  int indices[3] = {-1, -1, -1};
+  EXPECT_EQ(dlg.m_multiple.GetSelItems(3, indices), 2);
+  EXPECT_EQ(indices[0], 0);
+  EXPECT_EQ(indices[1], 2);
+  EXPECT_EQ(dlg.m_multiple.GetSelItems(1, indices), 1);
+
+  driver.clickLine(IDC_MULTIPLE, 0);
+  EXPECT_EQ(driver.selectedLines(IDC_MULTIPLE), std::vector<int>{2});
+  EXPECT_EQ(dlg.m_multiple.GetSelCount(), 1);
+}
+
+TEST(ListBox, ASingleSelectionListHasOneSelectedLineOrNone) {
+  CTestDialog dlg;
+  ControlDriver driver(dlg);
+  for (const char* line : {"a", "b", "c"}) dlg.m_sorted.AddString(line);
+  EXPECT_EQ(dlg.m_sorted.GetCurSel(), LB_ERR);
+  driver.clickLine(IDC_SORTED, 1);
+  EXPECT_EQ(dlg.m_sorted.GetCurSel(), 1);
+  driver.clickLine(IDC_SORTED, 2);
+  driver.clickLine(IDC_SORTED, 2);
+  EXPECT_EQ(dlg.m_sorted.GetCurSel(), 2);
+  EXPECT_EQ(driver.selectedLines(IDC_SORTED), std::vector<int>{2});
+  // The counts of a multiple selection mean nothing here.
+  EXPECT_EQ(dlg.m_sorted.GetSelCount(), LB_ERR);
+  int index = 0;
+  EXPECT_EQ(dlg.m_sorted.GetSelItems(1, &index), LB_ERR);
+}

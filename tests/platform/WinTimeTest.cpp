@@ -1,0 +1,104 @@
+// The time text of files and the system time count.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "WinTime.h"
+#include "WorkDir.h"
+
+namespace {
+
+// Sets the local time zone for one test; the zones are POSIX rules, which need no zone files.
+class TimeZone {
+ public:
+  explicit TimeZone(const char* zone) {
+    const char* old = std::getenv("TZ");
+    m_had = old != nullptr;
+    if (m_had) m_old = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~TimeZone() {
+    if (m_had) {
+      setenv("TZ", m_old.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+
+ private:
+  bool m_had;
+  std::string m_old;
+};
+
+std::string timeText(time_t t) {
+  char buffer[26];
+  std::memset(buffer, 'x', sizeof buffer);
+  const errno_t result = ctime_s(buffer, sizeof buffer, &t);
+  return result == 0 ? std::string(buffer) : "error " + std::to_string(result);
+}
+
+}  // namespace
+
+TEST(TimeText, ShowsLocalTimeWithEnglishNamesAndATwoDigitDay) {
+  struct Row {
+    const char* zone;
+    time_t time;
+    const char* text;
+  };
+  const Row rows[] = {
+      {"UTC0", 315626635, "Wed Jan 02 02:03:55 1980\n"},  // a day below 10
+      {"UTC0", 1700000000, "Tue Nov 14 22:13:20 2023\n"},
+      {"UTC0", 0, "Thu Jan 01 00:00:00 1970\n"},
+      {"UTC0", kMaxTextTime, "Wed Dec 31 23:59:59 3000\n"},
+      {"XYZ-5", 315626635, "Wed Jan 02 07:03:55 1980\n"},  // five hours east
+      {"ABC+3", 0, "Wed Dec 31 21:00:00 1969\n"},          // local time may lie before 1970
+  };
+  for (const Row& row : rows) {
+    TimeZone zone(row.zone);
+    EXPECT_EQ(timeText(row.time), row.text) << row.zone << " " << row.time;
+  }
+}
+
+TEST(TimeText, FailsForATimeItCannotShowAndForAShortBuffer) {
+  TimeZone zone("UTC0");
+  EXPECT_EQ(timeText(-1), "error " + std::to_string(EINVAL));
+  EXPECT_EQ(timeText(kMaxTextTime + 1), "error " + std::to_string(EINVAL));
+
+  char shortBuffer[25] = "unchanged";
+  const time_t t = 0;
+  EXPECT_EQ(ctime_s(shortBuffer, sizeof shortBuffer, &t), ERANGE);
+  EXPECT_STREQ(shortBuffer, "");
+  char buffer[26] = "unchanged";
+  EXPECT_EQ(ctime_s(buffer, sizeof buffer, nullptr), EINVAL);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(ctime_s(nullptr, 26, &t), EINVAL);
+}
+
+TEST(TimeText, OfAFilesModificationTime) {
+  TimeZone zone("UTC0");
+  testsupport::writeFile("Show1.fseq", "PSEQ");
+  struct timespec times[2] = {{1700000000, 0}, {315626635, 0}};  // accessed, modified
+  ASSERT_EQ(utimensat(AT_FDCWD, "Show1.fseq", times, 0), 0);
+  struct stat status;
+  ASSERT_EQ(stat("Show1.fseq", &status), 0);
+  EXPECT_EQ(timeText(status.st_mtime), "Wed Jan 02 02:03:55 1980\n");
+}
+
+TEST(SystemTime, CountsHundredNanosecondsSince1601) {
+  const uint64_t kFrom1601To1970 = 11644473600ull * 10000000ull;
+  const uint64_t before = static_cast<uint64_t>(std::time(nullptr)) * 10000000ull;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  const uint64_t after = static_cast<uint64_t>(std::time(nullptr) + 1) * 10000000ull;
+  const uint64_t count = (uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+  EXPECT_GE(count, before + kFrom1601To1970);
+  EXPECT_LT(count, after + kFrom1601To1970);
+}

@@ -1,0 +1,53 @@
+// The main dialog: its members bound to the controls of template 102, and the program-wide
+// objects that belong to it.
+#pragma once
+
+#include <tinyxml2.h>
+
+#include "AfxWin.h"
+#include "resource.h"
+
+class CNorvexDimmingDlg : public CDialogEx {
+ public:
+  explicit CNorvexDimmingDlg(CWnd* pParent = nullptr);
+  ~CNorvexDimmingDlg() override;
+
+  enum { IDD = IDD_DIMMING_DIALOG };
+
+  HICON m_hIcon;
+  CListBox m_listSequences;
+  CListBox m_listModels;
+  CString m_strFolderPath;
+  UINT m_nSelectedIntensity;
+  UINT m_nAllIntensity;
+  CString m_strCurrentFile;
+  UINT m_nFrame;
+  int m_bBusy;  // set while an editing handler does its work, so that no other starts
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+  BOOL OnInitDialog() override;
+
+  afx_msg void OnPaint();
+  afx_msg HCURSOR OnQueryDragIcon();
+  afx_msg void OnBnClickedOk();
+  afx_msg void OnBnClickedChooseFolder();
+  afx_msg void OnBnClickedCancel();
+  afx_msg void OnBnClickedSave();
+  afx_msg void OnBnClickedAddSequence();
+  afx_msg void OnBnClickedRemoveSequence();
+  afx_msg void OnBnClickedSetAll();
+  afx_msg void OnBnClickedSetSelected();
+  afx_msg void OnBnClickedModifySequences();
+
+  DECLARE_MESSAGE_MAP()
+};
+
+// Non-zero when the path names a regular file (a folder, pipe or device is no file to load).
+int FileExists(const char* path);
+
+extern CNorvexDimmingDlg* g_pDlg;
+extern int g_nChangeCount;         // changes since the dialog opened; never reset
+extern CString g_strNetworksPath;  // the show folder's norvex_networks.xml
+extern CString g_strEffectsPath;   // the show folder's norvex_rgbeffects.xml
+extern tinyxml2::XMLDocument g_xmlDoc;
