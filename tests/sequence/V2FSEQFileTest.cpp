@@ -136,7 +136,7 @@ TEST(V2WriteHeader, PresetUniqueIdIsKeptAndZeroTakesTheClock) {
   EXPECT_EQ(readUInt64LE(&seqtest::readBytesOfFile("v2.fseq")[24]), kClock);
 }
 
-TEST(SystemTime, CountsHundredNanosecondsSince1601) {
+TEST(GetSystemTime64, CountsHundredNanosecondsSince1601) {
   const uint64_t t = GetSystemTime64();
   const int64_t unixSeconds = static_cast<int64_t>(t / 10000000ull) - 11644473600ll;
   EXPECT_LE(std::llabs(unixSeconds - static_cast<int64_t>(std::time(nullptr))), 2);
