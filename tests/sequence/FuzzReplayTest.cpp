@@ -9,6 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
+// As when fuzzing: a huge allocation that a hostile header asks for comes back null at once
+// (the library handles that) instead of costing the sanitizer seconds to set up.
+extern "C" const char* __asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=64";
+}
+
 namespace {
 
 std::vector<std::string> inputsIn(const std::string& dir) {
