@@ -361,6 +361,48 @@ void FSEQFile::readVariableHeaders(const std::vector<uint8_t>& header, uint32_t 
   }
 }
 
+bool FSEQFile::frameSizeOf(uint64_t total, uint32_t& frameDataSize) {
+  if (total <= std::numeric_limits<uint32_t>::max()) {
+    frameDataSize = static_cast<uint32_t>(total);
+    return true;
+  }
+  frameDataSize = 0;
+  logErrorMessage(1, "Selected read ranges need %llu bytes a frame, more than a frame can hold\n",
+                  static_cast<unsigned long long>(total));
+  return false;
+}
+
+bool FSEQFile::stepTimeFits() {
+  if (m_seqStepTime <= 255) return true;
+  logErrorMessage(1, "Error writing FSEQ file (%s), step time of %u ms does not fit its field\n",
+                  m_seqFilename.c_str(), static_cast<unsigned>(m_seqStepTime));
+  setErrorState(nullptr);
+  return false;
+}
+
+void FSEQFile::fillFixedHeader(std::vector<uint8_t>& header, uint32_t variableHeaderStart) const {
+  header[0] = 'P';
+  header[1] = 'S';
+  header[2] = 'E';
+  header[3] = 'Q';
+  writeUInt16LE(&header[4], static_cast<uint32_t>(m_seqChanDataOffset));
+  header[6] = static_cast<uint8_t>(m_seqMinorVersion);
+  header[7] = static_cast<uint8_t>(m_seqMajorVersion);
+  writeUInt16LE(&header[8], variableHeaderStart);
+  writeUInt32LE(&header[10], m_seqChannelCount);
+  writeUInt32LE(&header[14], m_seqNumPeriods);
+  header[18] = static_cast<uint8_t>(m_seqStepTime & 0xFF);
+}
+
+void FSEQFile::checkHeaderEnd(uint64_t endPosition) const {
+  if (roundTo4(endPosition) == m_seqChanDataOffset) return;
+  logErrorMessage(1,
+                  "Final write position (%d, roundTo4 = %d) does not match channel data offset "
+                  "(%d)! This means the header size failed to compute an accurate buffer size.\n",
+                  static_cast<int>(endPosition), static_cast<int>(roundTo4(endPosition)),
+                  static_cast<int>(m_seqChanDataOffset));
+}
+
 uint64_t FSEQFile::readBytes(void* buffer, uint64_t length) {
   if (m_fileHandle == nullptr || length == 0) return 0;
   return std::fread(buffer, 1, length, m_fileHandle);

@@ -108,6 +108,17 @@ class FSEQFile {
 
   void readVariableHeaders(const std::vector<uint8_t>& header, uint32_t start);
 
+  // The frame size of selected ranges that add up to total bytes: false (logged) when a frame
+  // object cannot hold them (over 32 bits), the size then being 0.
+  static bool frameSizeOf(uint64_t total, uint32_t& frameDataSize);
+
+  // Header writing shared by the version classes.
+  bool stepTimeFits();  // false (logged, error state set) for a step time above 255 ms
+  // Bytes 0-18 of a new header: identifier, offsets, versions, counts and step time.
+  void fillFixedHeader(std::vector<uint8_t>& header, uint32_t variableHeaderStart) const;
+  // The consistency check of the header's end against the channel-data offset.
+  void checkHeaderEnd(uint64_t endPosition) const;
+
   std::string m_seqFilename;
   uint64_t m_seqUniqueId = 0;
   uint32_t m_seqNumPeriods = 0;

@@ -34,12 +34,7 @@ void V1FSEQFile::selectReadRanges(std::vector<ChannelRange>& ranges, uint32_t st
     if (range.second > room) range.second = room;
     total += range.second;
   }
-  m_readRangesTooLarge = total > std::numeric_limits<uint32_t>::max();
-  m_frameDataSize = m_readRangesTooLarge ? 0 : static_cast<uint32_t>(total);
-  if (m_readRangesTooLarge) {
-    logErrorMessage(1, "Selected read ranges need %llu bytes a frame, more than a frame can hold\n",
-                    static_cast<unsigned long long>(total));
-  }
+  m_readRangesTooLarge = !frameSizeOf(total, m_frameDataSize);
   delete getFrame(startFrame);
 }
 
@@ -108,26 +103,11 @@ void V1FSEQFile::writeFileHeader() {
     setErrorState(nullptr);
     return;
   }
-  if (m_seqStepTime > 255) {
-    logErrorMessage(1, "Error writing FSEQ file (%s), step time of %u ms does not fit its field\n",
-                    m_seqFilename.c_str(), static_cast<unsigned>(m_seqStepTime));
-    setErrorState(nullptr);
-    return;
-  }
+  if (!stepTimeFits()) return;
   m_seqChanDataOffset = chanDataOffset;
 
   std::vector<uint8_t> header(m_seqChanDataOffset, 0);
-  header[0] = 'P';
-  header[1] = 'S';
-  header[2] = 'E';
-  header[3] = 'Q';
-  writeUInt16LE(&header[4], static_cast<uint32_t>(m_seqChanDataOffset));
-  header[6] = static_cast<uint8_t>(m_seqMinorVersion);
-  header[7] = static_cast<uint8_t>(m_seqMajorVersion);
-  writeUInt16LE(&header[8], 28);
-  writeUInt32LE(&header[10], m_seqChannelCount);
-  writeUInt32LE(&header[14], m_seqNumPeriods);
-  header[18] = static_cast<uint8_t>(m_seqStepTime & 0xFF);
+  fillFixedHeader(header, 28);
   header[24] = 1;
   header[25] = 2;
 
@@ -139,13 +119,7 @@ void V1FSEQFile::writeFileHeader() {
     std::copy(vh.payload.begin(), vh.payload.end(), header.begin() + static_cast<long>(pos + 4));
     pos += 4 + vh.payload.size();
   }
-  if (roundTo4(uint64_t{pos}) != m_seqChanDataOffset) {
-    logErrorMessage(1,
-                    "Final write position (%d, roundTo4 = %d) does not match channel data offset "
-                    "(%d)! This means the header size failed to compute an accurate buffer size.\n",
-                    static_cast<int>(pos), static_cast<int>(roundTo4(uint64_t{pos})),
-                    static_cast<int>(m_seqChanDataOffset));
-  }
+  checkHeaderEnd(pos);
   writeBytes(header.data(), header.size());
   logDebugMessage(1, "Setup for writing v1 FSEQ\n");
   logFileInformation(true);

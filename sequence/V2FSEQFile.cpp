@@ -122,13 +122,7 @@ void V2FSEQFile::selectReadRanges(std::vector<ChannelRange>& ranges, uint32_t st
       m_readRanges.emplace_back(0, highestChannel());
       total = highestChannel();
     }
-    m_readRangesTooLarge = total > std::numeric_limits<uint32_t>::max();
-    m_frameDataSize = m_readRangesTooLarge ? 0 : static_cast<uint32_t>(total);
-    if (m_readRangesTooLarge) {
-      logErrorMessage(1,
-                      "Selected read ranges need %llu bytes a frame, more than a frame can hold\n",
-                      static_cast<unsigned long long>(total));
-    }
+    m_readRangesTooLarge = !frameSizeOf(total, m_frameDataSize);
   } else {
     m_readRanges = m_sparseRangeList;
     m_frameDataSize = m_seqChannelCount;
@@ -218,12 +212,7 @@ void V2FSEQFile::writeFileHeader() {
       return;
     }
   }
-  if (m_seqStepTime > 255) {
-    logErrorMessage(1, "Error writing FSEQ file (%s), step time of %u ms does not fit its field\n",
-                    m_seqFilename.c_str(), static_cast<unsigned>(m_seqStepTime));
-    setErrorState(nullptr);
-    return;
-  }
+  if (!stepTimeFits()) return;
 
   const uint32_t slots = m_frameHandler->planBlocks(m_allow4095Blocks ? 4095 : 255) & 0xFFF;
   const uint64_t headerStart = 32 + 8 * uint64_t{slots} + 6 * uint64_t{m_sparseRangeList.size()};
@@ -255,17 +244,7 @@ void V2FSEQFile::writeFileHeader() {
   m_seqChanDataOffset = chanDataOffset;
 
   std::vector<uint8_t> header(m_seqChanDataOffset, 0);
-  header[0] = 'P';
-  header[1] = 'S';
-  header[2] = 'E';
-  header[3] = 'Q';
-  writeUInt16LE(&header[4], static_cast<uint32_t>(m_seqChanDataOffset));
-  header[6] = static_cast<uint8_t>(m_seqMinorVersion);
-  header[7] = static_cast<uint8_t>(m_seqMajorVersion);
-  writeUInt16LE(&header[8], static_cast<uint32_t>(headerStart));
-  writeUInt32LE(&header[10], m_seqChannelCount);
-  writeUInt32LE(&header[14], m_seqNumPeriods);
-  header[18] = static_cast<uint8_t>(m_seqStepTime & 0xFF);
+  fillFixedHeader(header, static_cast<uint32_t>(headerStart));
   header[20] =
       static_cast<uint8_t>((m_frameHandler->compressionCode() & 0x0F) | ((slots >> 4) & 0xF0));
   header[21] = static_cast<uint8_t>(slots & 0xFF);
@@ -301,13 +280,7 @@ void V2FSEQFile::writeFileHeader() {
       pos += 4 + vh.payload.size();
     }
   }
-  if (roundTo4(uint64_t{pos}) != m_seqChanDataOffset) {
-    logErrorMessage(1,
-                    "Final write position (%d, roundTo4 = %d) does not match channel data offset "
-                    "(%d)! This means the header size failed to compute an accurate buffer size.\n",
-                    static_cast<int>(pos), static_cast<int>(roundTo4(uint64_t{pos})),
-                    static_cast<int>(m_seqChanDataOffset));
-  }
+  checkHeaderEnd(pos);
   writeBytes(header.data(), header.size());
   logDebugMessage(1, "Setup for writing v2 FSEQ\n");
   logFileInformation(true);
