@@ -1,6 +1,7 @@
 // The main dialog: construction, data exchange, start, painting and the message map.
 #include "Norvex_DimmingDlg.h"
 
+#include "ShowData.h"
 #include "WinFile.h"
 
 CNorvexDimmingDlg* g_pDlg = nullptr;
@@ -8,6 +9,7 @@ int g_nChangeCount = 0;
 CString g_strNetworksPath;
 CString g_strEffectsPath;
 tinyxml2::XMLDocument g_xmlDoc(true, tinyxml2::PRESERVE_WHITESPACE);
+int32_t g_nNextChannel = 0;
 
 CNorvexDimmingDlg::CNorvexDimmingDlg(CWnd* pParent)
     : CDialogEx(IDD_DIMMING_DIALOG, pParent),
@@ -96,6 +98,19 @@ void CNorvexDimmingDlg::OnBnClickedRemoveSequence() {}
 void CNorvexDimmingDlg::OnBnClickedSetAll() {}
 void CNorvexDimmingDlg::OnBnClickedSetSelected() {}
 void CNorvexDimmingDlg::OnBnClickedModifySequences() {}
+
+// Leaves the model list alone: its callers empty or refill it themselves.
+void CNorvexDimmingDlg::ClearAllData() {
+  for (CControllerRecord* controller : g_controllers) delete controller;
+  g_controllers.clear();
+  for (CModelRecord* model : g_models) delete model;
+  g_models.clear();
+  g_nameOrder.clear();
+  for (CModelIntensity* saved : g_savedIntensities) delete saved;
+  g_savedIntensities.clear();
+  g_nNextChannel = 0;
+  m_listSequences.ResetContent();
+}
 
 int FileExists(const char* path) {
   const DWORD attributes = GetFileAttributesA(path);

@@ -4,6 +4,8 @@
 
 #include <tinyxml2.h>
 
+#include <cstdint>
+
 #include "AfxWin.h"
 #include "resource.h"
 
@@ -24,6 +26,16 @@ class CNorvexDimmingDlg : public CDialogEx {
   UINT m_nFrame;
   int m_bBusy;  // set while an editing handler does its work, so that no other starts
 
+  // Drops every controller, model and saved intensity, and empties the sequence list.
+  void ClearAllData();
+  // The show folder's two readers, run one after the other (ShowData.cpp).
+  void ReadNetworksFile();
+  void ReadEffectsFile();
+  // Restores the show folder, the intensities and the sequence list from Config.txt.
+  void LoadConfig();
+  // Shows the index of the frame being rewritten.
+  void SetFrameNumber(int nFrame);
+
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
@@ -42,6 +54,8 @@ class CNorvexDimmingDlg : public CDialogEx {
 
   DECLARE_MESSAGE_MAP()
 };
+
+extern int32_t g_nNextChannel;  // next free channel while the controllers are read
 
 // Non-zero when the path names a regular file (a folder, pipe or device is no file to load).
 int FileExists(const char* path);
