@@ -116,8 +116,8 @@ class PartialOutput {
   std::string m_name;
 };
 
-// b * p / 100 for a byte b and p of 0 to 100: b * p stays below 2^16, where a multiply-high
-// by 41944 and a shift by 6 divide by 100 exactly; 16-bit lanes let the loop run on vectors.
+// b * p / 100 for a byte b and p of 0 to 99: b * p stays below 2^16, where a multiply-high by
+// 41944 and a shift by 6 divide by 100 exactly; 16-bit lanes let the loop run on vectors.
 inline uint8_t Scaled(uint8_t b, uint16_t p) {
   const uint16_t x = static_cast<uint16_t>(b * p);
   const uint16_t high = static_cast<uint16_t>((static_cast<uint32_t>(x) * 41944u) >> 16);
@@ -153,9 +153,14 @@ std::vector<ScaleRun> PlanScaling(uint32_t frameChannels) {
 }
 
 // Blocks of a fixed length vectorise at every optimisation level that vectorises at all; the
-// few bytes after the last block go one by one.
+// few bytes after the last block go one by one. At 100 percent every byte stays as it is.
+// On x86-64 a second copy for 32-byte vectors is chosen at start where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void ScaleChannels(uint8_t* bytes, size_t count, uint32_t percent) {
-  const uint16_t p = static_cast<uint16_t>(std::min<uint32_t>(percent, 100));
+  if (percent >= 100) return;
+  const uint16_t p = static_cast<uint16_t>(percent);
   const size_t kBlock = 32;
   size_t i = 0;
   for (; i + kBlock <= count; i += kBlock) {
