@@ -30,18 +30,18 @@ struct Progress {
   bool shownYet = false;
   Clock::time_point shownAt;
 };
-Progress g_progress;
+Progress s_progress;
 
 void StartProgress(uint32_t frameCount) {
-  g_progress.lastFrame = frameCount - 1;
-  g_progress.shownYet = false;
+  s_progress.lastFrame = frameCount - 1;
+  s_progress.shownYet = false;
 }
 
 void ShowFrame(uint32_t frame) {
   if (g_pDlg == nullptr) return;
   g_pDlg->SetFrameNumber(static_cast<int>(frame));
-  g_progress.shownYet = true;
-  g_progress.shownAt = Clock::now();
+  s_progress.shownYet = true;
+  s_progress.shownAt = Clock::now();
 }
 
 void ShowOpeningError(const char* name) {
@@ -176,8 +176,8 @@ void ScaleFrame(uint8_t* frame, const std::vector<ScaleRun>& runs) {
 
 void ReportProgress(int nFrame) {
   const uint32_t frame = static_cast<uint32_t>(nFrame);
-  if (g_progress.shownYet && frame != g_progress.lastFrame &&
-      Clock::now() - g_progress.shownAt < kPaintInterval) {
+  if (s_progress.shownYet && frame != s_progress.lastFrame &&
+      Clock::now() - s_progress.shownAt < kPaintInterval) {
     return;
   }
   ShowFrame(frame);

@@ -143,9 +143,14 @@ TEST_F(SequenceList, PathsThatCouldNotComeBackAsTheyWentAreRefusedWithTheirMessa
 
 TEST_F(SequenceList, ACancelledOrBusyChoiceAddsNothing) {
   const std::string path = makeFile("shows/a.fseq");
-  m_prompts.answer(PromptKind::FileOpen, IDCANCEL);
+  // A percent field that does not read shows its message, and the file dialog still comes.
+  m_driver.replaceText(IDC_SELECTED_INTENSITY, "abc");
+  m_prompts.answer(PromptKind::AppMessageBox).answer(PromptKind::FileOpen, IDCANCEL);
   m_driver.click(IDC_ADD_SEQUENCE);
   EXPECT_TRUE(lines().empty());
+  ASSERT_EQ(m_prompts.records().size(), 2u);
+  EXPECT_EQ(m_prompts.records()[0].text, "Enter a positive integer.");
+  m_driver.replaceText(IDC_SELECTED_INTENSITY, "30");
 
   m_dlg.m_bBusy = 1;
   add(path);  // the dialog still comes, its choice is dropped

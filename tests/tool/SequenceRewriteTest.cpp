@@ -1,11 +1,13 @@
 // The rewrite run: the outputs' headers and frames, the scaling, the refusals and failures,
 // what the dialog shows and sounds, and the frame field's paints.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -522,4 +524,46 @@ TEST(Scaling, ThePlanKeepsModelOrderAndJoinsOnlyNeighboursOfOnePercent) {
     }
     dlg.ClearAllData();
   }
+}
+
+TEST_F(RewriteRun, TheOutputNameIsTheTextAfterTheLastSlashBackslashesIncluded) {
+  writeSequence(inShows("Songs\\Carol.fseq"), 1, NoCompression, {{10, 20, 30, 40}}, 4);
+  list(inShows("Songs\\Carol.fseq"));
+  m_prompts.expectBeep();
+  run();
+  EXPECT_EQ(readByHand("Songs\\Carol.fseq").error, "");
+  EXPECT_EQ(m_driver.text(IDC_CURRENT_FILE), inShows("Songs\\Carol.fseq"));
+}
+
+// A disk that fills up (a file-size limit stands in for it) and an output name that a folder
+// holds: the file fails after its frames, without a message of its own.
+TEST_F(RewriteRun, AnOutputThatCannotBeWrittenOrPutInPlaceLeavesNothingAndTheEarlierOne) {
+  std::vector<Bytes> frames(400, Bytes(1000, 7));
+  writeSequence(inShows("Big.fseq"), 1, NoCompression, frames, 1000);
+  testsupport::writeFile("Big.fseq", "an earlier output");
+  writeSequence(inShows("Dir.fseq"), 1, NoCompression, {{1, 2, 3, 4}}, 4);
+  ASSERT_EQ(mkdir("Dir.fseq", 0755), 0);
+  testsupport::writeFile("Dir.fseq/keep", "a folder that is not empty");
+  list(inShows("Big.fseq"));
+  list(inShows("Dir.fseq"));
+  m_prompts.expectBeep()
+      .answer(PromptKind::WindowMessageBox)
+      .expectBeep()
+      .answer(PromptKind::WindowMessageBox);
+
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  struct rlimit limit = old;
+  limit.rlim_cur = 100000;  // the output's 400 kB do not fit
+  void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  run();
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  const std::string failed = std::string("MessageBox [] ") + kFailed;
+  EXPECT_EQ(seen(), (std::vector<std::string>{"Beep 1000 200", failed, "Beep 1000 200", failed}));
+  EXPECT_EQ(testsupport::readFile("Big.fseq"), "an earlier output");
+  EXPECT_EQ(testsupport::readFile("Dir.fseq/keep"), "a folder that is not empty");
+  EXPECT_FALSE(partialLeft());
 }
