@@ -371,6 +371,8 @@ TEST(NorvexDimmingDlg, EveryButtonIsRoutedToItsOwnHandler) {
   // A click on each button other than Cancel runs its handler and leaves the dialog open.
   CNorvexDimmingDlg dlg;
   ControlDriver driver(dlg);
+  ScriptedPrompts prompts;
+  prompts.answer(PromptKind::FolderPicker, IDCANCEL);  // "Norvex Path" asks for a folder
   for (int id : {IDC_CHOOSE_FOLDER, IDC_SAVE, IDC_ADD_SEQUENCE, IDC_REMOVE_SEQUENCE, IDC_SET_ALL,
                  IDC_SET_SELECTED, IDC_MODIFY_SEQUENCES}) {
     driver.click(id);
