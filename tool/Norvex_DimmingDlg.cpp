@@ -1,5 +1,5 @@
-// The main dialog: construction, data exchange, start, painting, the message map, the sequence
-// list and the handler of the rewrite run.
+// The main dialog: construction, data exchange, start, painting, the message map, the
+// show-folder choice, the sequence list and the handler of the rewrite run.
 #include "Norvex_DimmingDlg.h"
 
 #include <cstdio>
@@ -95,9 +95,39 @@ void CNorvexDimmingDlg::OnBnClickedOk() {}
 // The dialog ends here only: the Cancel button, Esc and closing the window all come here.
 void CNorvexDimmingDlg::OnBnClickedCancel() { CDialogEx::OnCancel(); }
 
-// The handlers below are routed here and do their work once the show data, the
-// configuration file and the intensity editing exist.
-void CNorvexDimmingDlg::OnBnClickedChooseFolder() {}
+// The folder shows, and both paths point into it, before its test; only a folder that holds
+// both show files replaces the show data.
+void CNorvexDimmingDlg::OnBnClickedChooseFolder() {
+  if (m_bBusy) return;
+  m_bBusy = 1;
+  UpdateData(TRUE);  // a refused percent field does not stop the choice
+  m_listModels.ResetContent();
+
+  CFolderPickerDialog dlgFolder;
+  if (dlgFolder.DoModal() == IDOK) {
+    m_strFolderPath = dlgFolder.GetPathName();
+    UpdateData(FALSE);
+    g_strNetworksPath = m_strFolderPath + "/norvex_networks.xml";
+    g_strEffectsPath = m_strFolderPath + "/norvex_rgbeffects.xml";
+    int found = 0;
+    if (FileExists(g_strNetworksPath)) ++found;
+    if (FileExists(g_strEffectsPath)) ++found;
+    if (found != 2) {
+      MessageBox(
+          "Does NOT Appear to be an Norvex Folder - Can't find norvex_networks.xml or "
+          "norvex_rgbeffects.xml");
+    } else {
+      ClearAllData();
+      ReadNetworksFile();
+      ReadEffectsFile();
+      ++g_nChangeCount;
+    }
+  }
+  m_bBusy = 0;
+}
+
+// The handlers below are routed here and do their work once the configuration file and the
+// intensity editing exist.
 void CNorvexDimmingDlg::OnBnClickedSave() {}
 void CNorvexDimmingDlg::OnBnClickedSetAll() {}
 void CNorvexDimmingDlg::OnBnClickedSetSelected() {}
@@ -221,9 +251,9 @@ void CNorvexDimmingDlg::ClearAllData() {
   g_controllers.clear();
   for (CModelRecord* model : g_models) delete model;
   g_models.clear();
-  g_nameOrder.clear();
   for (CModelIntensity* saved : g_savedIntensities) delete saved;
   g_savedIntensities.clear();
+  g_nameOrder.clear();
   g_nNextChannel = 0;
   m_listSequences.ResetContent();
 }

@@ -31,6 +31,9 @@ class CNorvexDimmingDlg : public CDialogEx {
   // The show folder's two readers, run one after the other (ShowData.cpp).
   void ReadNetworksFile();
   void ReadEffectsFile();
+  // Adds one line per model to the model list, in name order; the refill empties it first.
+  void FillModelList();
+  void RefillModelList();
   // Restores the show folder, the intensities and the sequence list from Config.txt.
   void LoadConfig();
   // Shows the index of the frame being rewritten.

@@ -1,19 +1,234 @@
-// The show data's lists, and the name order of the model list.
+// The show data: lists, name order, the controllers and models readers, Models.csv, model list.
 #include "ShowData.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "Norvex_DimmingDlg.h"
 
 std::vector<CControllerRecord*> g_controllers;
 std::vector<CModelRecord*> g_models;
 std::vector<uint32_t> g_nameOrder;
 std::vector<CModelIntensity*> g_savedIntensities;
 
-// An insertion in front of the first name that compares greater: stable, so names that are equal
-// apart from case stay in start order.
+namespace {
+
+using tinyxml2::XMLAttribute;
+using tinyxml2::XMLElement;
+using tinyxml2::XMLNode;
+
+// Channel numbers wrap around in 32 bits; unsigned arithmetic does that without overflow.
+uint32_t Bits(int32_t n) { return static_cast<uint32_t>(n); }
+int32_t Signed(uint32_t n) { return static_cast<int32_t>(n); }
+
+bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+bool IsNamed(const XMLElement* element, const char* name) {
+  return std::strcmp(element->Value(), name) == 0;
+}
+
+// An absent attribute reads as empty text.
+const char* AttributeText(const XMLElement* element, const char* name) {
+  const char* value = element->Attribute(name);
+  return value != nullptr ? value : "";
+}
+
+void ReadControllerAttributes(const XMLElement* element, CControllerRecord& controller) {
+  for (const XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
+       attribute = attribute->Next()) {
+    const char* name = attribute->Name();
+    if (std::strcmp(name, "Id") == 0) {
+      controller.m_nId = DecimalValue(attribute->Value());
+    } else if (std::strcmp(name, "Name") == 0) {
+      controller.m_strName = attribute->Value();
+    } else if (std::strcmp(name, "Vendor") == 0) {
+      controller.m_strVendor = attribute->Value();
+    } else if (std::strcmp(name, "Model") == 0) {
+      controller.m_strModel = attribute->Value();
+    }
+  }
+}
+
+// Only networks of type "E131" take channels of the controller's block.
+void CountNetworks(const XMLElement* element, CControllerRecord& controller) {
+  for (const XMLElement* network = element->FirstChildElement(); network != nullptr;
+       network = network->NextSiblingElement()) {
+    if (!IsNamed(network, "network")) continue;
+    if (std::strcmp(AttributeText(network, "NetworkType"), "E131") != 0) continue;
+    if (controller.m_strComPort.IsEmpty()) {
+      controller.m_strComPort = AttributeText(network, "ComPort");
+    }
+    // Without MaxChannels the network adds nothing.
+    const int32_t channels = DecimalValue(network->Attribute("MaxChannels"));
+    controller.m_nChannels = Signed(Bits(controller.m_nChannels) + Bits(channels));
+    controller.m_nEnd = Signed(Bits(controller.m_nStart) + Bits(controller.m_nChannels) - 1u);
+    g_nNextChannel = Signed(Bits(controller.m_nEnd) + 1u);
+  }
+}
+
+// A "model" element that names a start and a controller, as a record; null for any other.
+CModelRecord* NewModel(const XMLElement* element,
+                       const std::unordered_map<std::string, int32_t>& controllerStarts) {
+  const char* startChannel = AttributeText(element, "StartChannel");
+  if (*startChannel == '\0') return nullptr;
+  const char* controllerName = AttributeText(element, "Controller");
+  if (*controllerName == '\0' || std::strcmp(controllerName, "No Controller") == 0) return nullptr;
+
+  auto* model = new CModelRecord;
+  model->m_strController = controllerName;
+  model->m_strStartChannel = startChannel;
+  // The offset within the controller follows the first ':'; what comes before is not used.
+  const char* colon = std::strchr(startChannel, ':');
+  uint32_t start = colon != nullptr ? Bits(DecimalValue(colon + 1)) : 0u;
+  const auto controller = controllerStarts.find(controllerName);
+  if (controller != controllerStarts.end()) start += Bits(controller->second);
+  model->m_nStart = start;
+  model->m_strName = AttributeText(element, "name");
+  model->m_strDisplayAs = AttributeText(element, "DisplayAs");
+  model->m_strStringType = AttributeText(element, "StringType");
+  return model;
+}
+
+// After every model of an equal or lower start, so that equal starts keep the file's order.
+void InsertByStart(CModelRecord* model) {
+  const auto at = std::upper_bound(
+      g_models.begin(), g_models.end(), model->m_nStart,
+      [](uint32_t start, const CModelRecord* other) { return start < other->m_nStart; });
+  g_models.insert(at, model);
+}
+
+// Each model runs up to the next one's start; the last one up to the end of the channels.
+void CountModelChannels() {
+  for (size_t i = 0; i < g_models.size(); ++i) {
+    const uint32_t next =
+        i + 1 < g_models.size() ? g_models[i + 1]->m_nStart : Bits(g_nNextChannel);
+    g_models[i]->m_nChannels = Signed(next - g_models[i]->m_nStart);
+  }
+}
+
+struct FileCloser {
+  void operator()(FILE* file) const { std::fclose(file); }
+};
+
+// Texts go out as they stand: a comma in a name shifts the later columns.
+void WriteModelsCsv() {
+  std::unique_ptr<FILE, FileCloser> file(std::fopen("Models.csv", "w"));
+  if (file == nullptr) return;
+  for (const CModelRecord* model : g_models) {
+    std::fprintf(file.get(), "%s,%s,%s,%s,%s,%d,%d\n", model->m_strName.GetString(),
+                 model->m_strStringType.GetString(), model->m_strDisplayAs.GetString(),
+                 model->m_strController.GetString(), model->m_strStartChannel.GetString(),
+                 Signed(model->m_nStart), model->m_nChannels);
+  }
+}
+
+// Of saved entries with the same name the first applies; the percent is taken as stored.
+void ApplySavedIntensities() {
+  if (g_savedIntensities.empty()) return;
+  std::unordered_map<std::string, int32_t> saved;
+  for (const CModelIntensity* entry : g_savedIntensities) {
+    saved.emplace(entry->m_strName.GetString(), entry->m_nIntensity);
+  }
+  for (CModelRecord* model : g_models) {
+    const auto found = saved.find(model->m_strName.GetString());
+    if (found != saved.end()) model->m_nIntensity = Bits(found->second);
+  }
+}
+
+// The percent holds no colon, so the name is what follows the line's first ':' and its blanks.
+CString ModelListLine(const CModelRecord& model) {
+  CString line(std::to_string(Signed(model.m_nIntensity)).c_str());
+  line += " :  ";
+  line += model.m_strName;
+  return line;
+}
+
+}  // namespace
+
+// Each name goes in front of the first one that compares greater. g_nameOrder stays sorted, so
+// that place is the upper bound, and names equal apart from case keep their start order.
 void RebuildNameOrder() {
   g_nameOrder.clear();
+  g_nameOrder.reserve(g_models.size());
   for (size_t i = 0; i < g_models.size(); ++i) {
-    const CString& name = g_models[i]->m_strName;
-    auto at = g_nameOrder.begin();
-    while (at != g_nameOrder.end() && name.CompareNoCase(g_models[*at]->m_strName) >= 0) ++at;
+    const auto at = std::upper_bound(g_nameOrder.begin(), g_nameOrder.end(), g_models[i]->m_strName,
+                                     [](const CString& name, uint32_t k) {
+                                       return name.CompareNoCase(g_models[k]->m_strName) < 0;
+                                     });
     g_nameOrder.insert(at, static_cast<uint32_t>(i));
   }
+}
+
+int32_t DecimalValue(const char* text) {
+  if (text == nullptr) return 0;
+  while (IsBlank(*text)) ++text;
+  const bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  const int64_t limit = negative ? -int64_t{INT32_MIN} : int64_t{INT32_MAX};
+  int64_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) value = std::min(limit, value * 10 + (*text - '0'));
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+// Controllers take consecutive channel blocks from g_nNextChannel on, in file order.
+void CNorvexDimmingDlg::ReadNetworksFile() {
+  g_xmlDoc.LoadFile(g_strNetworksPath);
+  const XMLElement* networks = g_xmlDoc.FirstChildElement("Networks");
+  if (networks == nullptr) return;
+  for (const XMLNode* node = networks->FirstChildElement("Controller"); node != nullptr;
+       node = node->NextSibling()) {
+    const XMLElement* element = node->ToElement();
+    if (element == nullptr || !IsNamed(element, "Controller")) continue;
+    auto* controller = new CControllerRecord;
+    g_controllers.push_back(controller);
+    controller->m_nStart = g_nNextChannel;
+    ReadControllerAttributes(element, *controller);
+    CountNetworks(element, *controller);
+  }
+}
+
+// Runs right after ReadNetworksFile, with g_models and the model list empty.
+void CNorvexDimmingDlg::ReadEffectsFile() {
+  g_xmlDoc.LoadFile(g_strEffectsPath);
+  const XMLElement* root = g_xmlDoc.FirstChildElement("zorb");
+  const XMLElement* models = root != nullptr ? root->FirstChildElement("models") : nullptr;
+  if (models == nullptr) return;
+
+  // The first controller of a name gives the start.
+  std::unordered_map<std::string, int32_t> controllerStarts;
+  for (const CControllerRecord* controller : g_controllers) {
+    controllerStarts.emplace(controller->m_strName.GetString(), controller->m_nStart);
+  }
+  for (const XMLNode* node = models->FirstChildElement(); node != nullptr;
+       node = node->NextSibling()) {
+    const XMLElement* element = node->ToElement();
+    if (element == nullptr || !IsNamed(element, "model")) continue;
+    CModelRecord* model = NewModel(element, controllerStarts);
+    if (model != nullptr) InsertByStart(model);
+  }
+  CountModelChannels();
+  WriteModelsCsv();
+  RebuildNameOrder();
+  ApplySavedIntensities();
+
+  UpdateData(TRUE);  // a refused percent field does not stop the list
+  FillModelList();
+  UpdateData(FALSE);
+}
+
+void CNorvexDimmingDlg::FillModelList() {
+  for (const uint32_t position : g_nameOrder) {
+    m_listModels.AddString(ModelListLine(*g_models[position]));
+  }
+}
+
+void CNorvexDimmingDlg::RefillModelList() {
+  m_listModels.ResetContent();
+  FillModelList();
 }

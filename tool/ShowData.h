@@ -53,3 +53,8 @@ extern std::vector<CModelIntensity*> g_savedIntensities;  // order of the MODEL 
 
 // Orders g_nameOrder by model name, case ignored; equal names keep g_models order.
 void RebuildNameOrder();
+
+// The decimal number at the start of a text as atoi reads it (blanks, a sign, the digits up to
+// the first other character; 0 when there are none, also for null), held at the 32-bit limits
+// where atoi would overflow.
+int32_t DecimalValue(const char* text);

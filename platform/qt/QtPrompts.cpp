@@ -1,9 +1,13 @@
 // The prompt service that shows real windows: Qt message boxes, file dialogs and the bell.
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 #include "../AfxDlgs.h"
 #include "../Prompts.h"
@@ -59,7 +63,57 @@ QString path(const std::string& bytes) {
   return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
-std::string bytesOfPath(const QString& chosen) { return QFile::encodeName(chosen).toStdString(); }
+bool onDisk(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0;
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + '/' + name;
+}
+
+// The one entry of the folder that Qt shows under this name, or "" when none or several do.
+std::string entryShownAs(const std::string& folder, const QString& shown) {
+  std::string found;
+  int matches = 0;
+  if (DIR* dir = opendir(folder.empty() ? "." : folder.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      if (QFile::decodeName(entry->d_name) == shown) {
+        found = entry->d_name;
+        ++matches;
+      }
+    }
+    closedir(dir);
+  }
+  return matches == 1 ? found : std::string();
+}
+
+// Qt decodes file names as UTF-8 and shows each byte that is not as U+FFFD, so the name it gives
+// back can differ from the file's own bytes. A dialog that hands back a file URL keeps those
+// bytes percent-encoded; otherwise each part of the path that names nothing is found again
+// among its folder's entries. A part that no single entry fits stays as Qt shows it.
+std::string bytesOfPath(const QFileDialog& dialog) {
+  const QString chosen = dialog.selectedFiles().front();
+  const QList<QUrl> urls = dialog.selectedUrls();
+  if (!urls.isEmpty() && urls.front().isLocalFile()) {
+    const QByteArray encoded = urls.front().path(QUrl::FullyEncoded).toLatin1();
+    const std::string exact = QByteArray::fromPercentEncoding(encoded).toStdString();
+    if (onDisk(exact)) return exact;
+  }
+  const std::string shown = QFile::encodeName(chosen).toStdString();
+  if (onDisk(shown)) return shown;
+  std::string resolved = chosen.startsWith(QLatin1Char('/')) ? "/" : "";
+  for (const QString& part : chosen.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    std::string next = joined(resolved, QFile::encodeName(part).toStdString());
+    if (!onDisk(next)) {
+      const std::string entry = entryShownAs(resolved, part);
+      if (!entry.empty()) next = joined(resolved, entry);
+    }
+    resolved = next;
+  }
+  return resolved;
+}
 
 // "Sequence FSEQ (*.fseq)" with "*.fseq" stays as it is; other descriptions get the patterns
 // appended, which is where Qt reads them from.
@@ -102,7 +156,7 @@ PromptAnswer fileDialog(const PromptRequest& request) {
   PromptAnswer answer;
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return answer;
   answer.result = IDOK;
-  answer.path = bytesOfPath(dialog.selectedFiles().front());
+  answer.path = bytesOfPath(dialog);
   return answer;
 }
 

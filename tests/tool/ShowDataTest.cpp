@@ -1,0 +1,409 @@
+// The show data: name order, number reading, the controllers and models readers, Models.csv,
+// the model list, and files that must not break them.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "Norvex_DimmingDlg.h"
+#include "ShowData.h"
+#include "ShowDataTestUtil.h"
+#include "WorkDir.h"
+#include "testing/ControlDriver.h"
+#include "testing/ScriptedPrompts.h"
+
+using platformtesting::ControlDriver;
+using platformtesting::ScriptedPrompts;
+using showtest::CleanShowData;
+using showtest::ControllerView;
+
+namespace {
+
+void addModel(const std::string& name, uint32_t start = 0) {
+  auto* model = new CModelRecord;
+  model->m_strName = name.c_str();
+  model->m_nStart = start;
+  g_models.push_back(model);
+}
+
+// What the fixture folder's files give, in g_models order (ascending unsigned start).
+const char kFullModelsCsv[] =
+    "tree 2,,,Front,X:,0,1\n"
+    ",,Single Line,Front,Front:1,1,2\n"
+    "lower no,,,no controller,Roof:3,3,97\n"
+    "Tree,,Tree 360,Front,Front:  +100xyz,100,100\n"
+    "Candy, Cane,Single Color,,Front,Front:200,200,100\n"
+    "Star & Moon,,,Front,Front:300,300,100\n"
+    "Caf\xe9,,,Front,Front:400,400,200\n"
+    "Tree,,,Front,Front:600,600,82\n"
+    "bush,,,Garage,300,682,0\n"
+    "Bush,,,Garage,X:abc,682,12\n"
+    "_Arch,,,Roof,A:12:99,694,13\n"
+    "Arch,RGB Nodes,Arches,Roof,Roof:25,707,975\n"
+    "arch,,,Roof,Roof:1000,1682,200\n"
+    "Wreath,,,Roof,Roof:1200,1882,-1887\n"
+    "Ghost,,,Missing,X:-5,-5,1861\n";
+
+const std::vector<ControllerView> kFullControllers = {
+    {"Front", "10.0.0.5", "Falcon", "F16V4", 3, 682, 0, 681},
+    {"Garage", "", "Generic", "DMX Dongle", 0, 0, 682, 0},
+    {"Roof", "10.0.0.9", "Kulp", "K32", -12, 1024, 682, 1705},
+    {"Front", "", "Falcon", "F4", 9, 100, 1706, 1805},
+    {"", "10.0.0.12", "Other", "", 0, 50, 1806, 1855},
+};
+
+// Reads the fixture folder's two files the way the dialog start does, into a shown dialog.
+void readFolder(CNorvexDimmingDlg& dlg, const std::string& folder) {
+  showtest::setShowPaths(folder);
+  dlg.ReadNetworksFile();
+  dlg.ReadEffectsFile();
+}
+
+std::string repeat(const std::string& piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+}  // namespace
+
+TEST(RebuildNameOrder, SortsByNameIgnoringCaseAndKeepsEqualNamesInStartOrder) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> models;  // in g_models order
+    std::vector<uint32_t> order;
+  };
+  const Row rows[] = {
+      {"no models", {}, {}},
+      {"equal names keep g_models order", {"b", "A", "a"}, {1, 2, 0}},
+      {"a name that begins another is the smaller", {"Tree 2", "tree", "Tree"}, {1, 2, 0}},
+      {"the underscore lies below every lower-case letter", {"Bush", "arch", "_Arch"}, {2, 1, 0}},
+      {"only A to Z fold, so '[' sorts before Z", {"Zebra", "[Bracket"}, {1, 0}},
+      {"bytes compare unsigned, after every letter",
+       {"\xe9t\xe9", "zz", "Caf\xe9", "Cafe"},
+       {3, 2, 1, 0}},
+      {"the empty name comes first", {"a", ""}, {1, 0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    CleanShowData clean;
+    for (const std::string& name : row.models) addModel(name);
+    g_nameOrder = {7, 7, 7};  // left over from an earlier list: dropped first
+    RebuildNameOrder();
+    EXPECT_EQ(g_nameOrder, row.order);
+  }
+}
+
+TEST(DecimalValue, ReadsLikeAtoiAndHoldsAtTheThirtyTwoBitLimits) {
+  struct Row {
+    const char* text;
+    int32_t value;
+  };
+  const Row rows[] = {
+      {"512", 512},
+      {" \t\n\v\f\r+17", 17},
+      {"-5", -5},
+      {"12abc", 12},
+      {"1 2", 1},
+      {"abc", 0},
+      {"", 0},
+      {"- 5", 0},
+      {"+-5", 0},
+      {"0x1F", 0},
+      {"007", 7},
+      {"2147483647", INT32_MAX},
+      {"2147483648", INT32_MAX},
+      {"-2147483648", INT32_MIN},
+      {"-2147483649", INT32_MIN},
+      {"99999999999999999999999999999999", INT32_MAX},
+      {"-99999999999999999999999999999999", INT32_MIN},
+  };
+  for (const Row& row : rows) EXPECT_EQ(DecimalValue(row.text), row.value) << row.text;
+  EXPECT_EQ(DecimalValue(nullptr), 0);
+}
+
+TEST(ReadNetworksFile, GivesEachControllerTheBlockOfItsCountedNetworksInFileOrder) {
+  CleanShowData clean;
+  const std::string folder = showtest::copyShowFolder("full", "show");
+  CNorvexDimmingDlg dlg;
+  showtest::setShowPaths(folder);
+  dlg.ReadNetworksFile();
+  EXPECT_EQ(showtest::controllers(), kFullControllers);
+  EXPECT_EQ(g_nNextChannel, 1856);
+}
+
+TEST(ReadNetworksFile, CountsOnWithoutOverflowAndReadsNothingWithoutItsRoot) {
+  struct Row {
+    const char* what;
+    std::string xml;  // null path when empty
+    std::vector<ControllerView> controllers;
+    int32_t next;
+  };
+  const Row rows[] = {
+      {"sums wrap around in 32 bits",
+       "<Networks><Controller Name='A'>"
+       "<network NetworkType='E131' MaxChannels='2147483647'/>"
+       "<network NetworkType='E131' MaxChannels='2147483647'/></Controller>"
+       "<Controller Name='B' Id='99999999999'>"
+       "<network NetworkType='E131' MaxChannels='-99999999999'/></Controller></Networks>",
+       {{"A", "", "", "", 0, -2, 0, -3}, {"B", "", "", "", INT32_MAX, INT32_MIN, -2, 2147483645}},
+       2147483646},
+      {"no E131 network anywhere",
+       "<Networks><Controller Name='A'><network NetworkType='DMX' MaxChannels='512'/>"
+       "</Controller><Controller Name='B'/></Networks>",
+       {{"A", "", "", "", 0, 0, 0, 0}, {"B", "", "", "", 0, 0, 0, 0}},
+       0},
+      {"a root of another name", "<networks><Controller Name='A'/></networks>", {}, 0},
+      {"no Controller under the root", "<Networks><controller Name='A'/></Networks>", {}, 0},
+      {"no path", "", {}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    CleanShowData clean;
+    CNorvexDimmingDlg dlg;
+    if (!row.xml.empty()) {
+      testsupport::writeFile("networks.xml", row.xml);
+      g_strNetworksPath = "networks.xml";
+    }
+    dlg.ReadNetworksFile();
+    EXPECT_EQ(showtest::controllers(), row.controllers);
+    EXPECT_EQ(g_nNextChannel, row.next);
+  }
+}
+
+TEST(ReadEffectsFile, WritesModelsCsvAndListsEveryModelInNameOrderWithItsSavedPercent) {
+  CleanShowData clean;
+  const std::string folder = showtest::copyShowFolder("full", "show");
+  // As Config.txt would give them: the first of two entries of a name wins, names match
+  // byte for byte, and a percent is taken as stored.
+  showtest::addSavedIntensity("Arch", 50);
+  showtest::addSavedIntensity("Tree", 250);
+  showtest::addSavedIntensity("Arch", 20);
+  showtest::addSavedIntensity("BUSH", 40);
+  showtest::addSavedIntensity("Caf\xe9", 75);
+  showtest::addSavedIntensity("Caf\xc3\xa9", 10);
+  CNorvexDimmingDlg dlg;
+  ControlDriver driver(dlg);
+  dlg.m_listModels.AddString("kept");  // the reader adds, it does not empty the list
+
+  readFolder(dlg, folder);
+
+  EXPECT_EQ(showtest::controllers(), kFullControllers);
+  EXPECT_EQ(testsupport::readFile("Models.csv"), kFullModelsCsv);
+  EXPECT_EQ(driver.lines(IDC_MODEL_LIST), (std::vector<std::string>{
+                                              "kept",
+                                              "100 :  ",
+                                              "100 :  _Arch",
+                                              "50 :  Arch",
+                                              "100 :  arch",
+                                              "100 :  bush",
+                                              "100 :  Bush",
+                                              "75 :  Caf\xe9",
+                                              "100 :  Candy, Cane",
+                                              "100 :  Ghost",
+                                              "100 :  lower no",
+                                              "100 :  Star & Moon",
+                                              "250 :  Tree",
+                                              "250 :  Tree",
+                                              "100 :  tree 2",
+                                              "100 :  Wreath",
+                                          }));
+  ASSERT_EQ(g_models.size(), 15u);
+  EXPECT_EQ(g_models.back()->m_nStart, 4294967291u);  // X:-5 on no controller, after the rest
+  EXPECT_EQ(g_models.back()->m_nIntensity, 100u);
+}
+
+TEST(ReadEffectsFile, RefreshesTheControlsAroundTheFillButIsNotStoppedByARefusedField) {
+  CleanShowData clean;
+  const std::string folder = showtest::copyShowFolder("full", "show");
+  CNorvexDimmingDlg dlg;
+  ControlDriver driver(dlg);
+  driver.replaceText(IDC_SELECTED_INTENSITY, "abc");
+  driver.replaceText(IDC_ALL_INTENSITY, "55");
+  ScriptedPrompts prompts;
+  prompts.answer(PromptKind::AppMessageBox);
+  readFolder(dlg, folder);
+  ASSERT_EQ(prompts.records().size(), 1u);
+  EXPECT_EQ(prompts.records()[0].text, "Enter a positive integer.");
+  EXPECT_EQ(driver.lines(IDC_MODEL_LIST).size(), 15u);
+  // The exchange stopped at the refused field, so both fields show the members again.
+  EXPECT_EQ(driver.shownText(IDC_SELECTED_INTENSITY), "30");
+  EXPECT_EQ(driver.shownText(IDC_ALL_INTENSITY), "30");
+}
+
+TEST(ReadEffectsFile, StopsWithoutZorbOrModelsAndWritesAnEmptyCsvWhenNoModelQualifies) {
+  struct Row {
+    const char* what;
+    const char* xml;
+    bool exported;  // Models.csv rewritten (then empty) and the controls refreshed
+  };
+  const Row rows[] = {
+      {"no zorb root", "<Zorb><models><model StartChannel='1' Controller='A'/></models></Zorb>",
+       false},
+      {"no models element",
+       "<zorb><Models><model StartChannel='1' Controller='A'/></Models></zorb>", false},
+      {"models under another child", "<zorb><x><models/></x></zorb>", false},
+      {"nothing that qualifies",
+       "<zorb><models><!-- model --><model StartChannel='' Controller='A'/>"
+       "<model StartChannel='1' Controller='No Controller'/>text</models></zorb>",
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    CleanShowData clean;
+    testsupport::writeFile("Models.csv", "old\n");
+    testsupport::writeFile("effects.xml", row.xml);
+    g_strEffectsPath = "effects.xml";
+    CNorvexDimmingDlg dlg;
+    ControlDriver driver(dlg);
+    dlg.m_listModels.AddString("kept");
+    driver.replaceText(IDC_SELECTED_INTENSITY, "abc");
+    // Only a run that exports refreshes the controls, and so meets the refused field.
+    ScriptedPrompts prompts;
+    if (row.exported) prompts.answer(PromptKind::AppMessageBox);
+    dlg.ReadEffectsFile();
+    EXPECT_EQ(testsupport::readFile("Models.csv"), row.exported ? "" : "old\n");
+    EXPECT_TRUE(g_models.empty());
+    EXPECT_TRUE(g_nameOrder.empty());
+    EXPECT_EQ(driver.lines(IDC_MODEL_LIST), std::vector<std::string>{"kept"});
+  }
+}
+
+TEST(ReadEffectsFile, HandlesLongTextsWhole) {
+  CleanShowData clean;
+  const std::string name = repeat("Mega Tree ", 40);                  // 400 characters
+  const std::string startChannel = repeat("Controller", 15) + ":42";  // the ':' past byte 100
+  testsupport::writeFile("networks.xml",
+                         "<Networks><Controller Name='C'><network NetworkType='E131' "
+                         "MaxChannels='100'/></Controller></Networks>");
+  testsupport::writeFile("effects.xml", "<zorb><models><model name='" + name + "' StartChannel='" +
+                                            startChannel + "' Controller='C'/></models></zorb>");
+  g_strNetworksPath = "networks.xml";
+  g_strEffectsPath = "effects.xml";
+  CNorvexDimmingDlg dlg;
+  ControlDriver driver(dlg);
+  dlg.ReadNetworksFile();
+  dlg.ReadEffectsFile();
+  EXPECT_EQ(testsupport::readFile("Models.csv"), name + ",,,C," + startChannel + ",42,58\n");
+  EXPECT_EQ(driver.lines(IDC_MODEL_LIST), std::vector<std::string>{"100 :  " + name});
+}
+
+TEST(RefillModelList, ReplacesEveryLineWithTheCurrentPercents) {
+  CleanShowData clean;
+  const std::string folder = showtest::copyShowFolder("full", "show");
+  CNorvexDimmingDlg dlg;
+  ControlDriver driver(dlg);
+  readFolder(dlg, folder);
+  for (CModelRecord* model : g_models) model->m_nIntensity = model->m_strName == "Tree" ? 40 : 3;
+  dlg.RefillModelList();
+  const std::vector<std::string> lines = driver.lines(IDC_MODEL_LIST);
+  ASSERT_EQ(lines.size(), 15u);
+  EXPECT_EQ(lines.front(), "3 :  ");
+  EXPECT_EQ(lines[11], "40 :  Tree");
+  EXPECT_EQ(lines[12], "40 :  Tree");
+  EXPECT_EQ(lines.back(), "3 :  Wreath");
+}
+
+// Files that must not break the readers: each leaves what tinyxml2 kept of the document, and
+// never crashes or hangs.
+TEST(ShowFiles, BrokenFilesReadNothingOrOnlyWhatCameBeforeTheFault) {
+  struct Row {
+    const char* what;
+    const char* networks;  // under tests/data/show/
+    const char* effects;
+    size_t controllers;
+    size_t models;
+  };
+  const Row rows[] = {
+      {"truncated inside the roots", "bad/networks_truncated.xml", "bad/effects_truncated.xml", 0,
+       0},
+      {"mismatched end tags", "bad/networks_mismatched.xml", "bad/effects_mismatched.xml", 0, 0},
+      {"empty files", "bad/empty.xml", "bad/empty.xml", 0, 0},
+      {"binary bytes", "bad/binary.xml", "bad/binary.xml", 0, 0},
+      {"an unterminated attribute and comment", "bad/networks_open_attribute.xml",
+       "bad/effects_open_comment.xml", 0, 0},
+      {"a fault after the root's end", "bad/networks_junk_after_root.xml",
+       "bad/effects_junk_after_root.xml", 1, 1},
+      {"a byte-order mark", "bad/networks_bom.xml", "bad/effects_bom.xml", 1, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    CleanShowData clean;
+    testsupport::writeFile("Models.csv", "old\n");
+    g_strNetworksPath = testsupport::dataPath(std::string("show/") + row.networks).c_str();
+    g_strEffectsPath = testsupport::dataPath(std::string("show/") + row.effects).c_str();
+    CNorvexDimmingDlg dlg;
+    ControlDriver driver(dlg);
+    dlg.ReadNetworksFile();
+    dlg.ReadEffectsFile();
+    EXPECT_EQ(g_controllers.size(), row.controllers);
+    EXPECT_EQ(g_models.size(), row.models);
+    EXPECT_EQ(driver.lines(IDC_MODEL_LIST).size(), row.models);
+    if (row.models == 0) {
+      EXPECT_EQ(testsupport::readFile("Models.csv"), "old\n");
+    } else {
+      EXPECT_EQ(testsupport::readFile("Models.csv"), "Arch,,,A,A:1,1,9\n");
+    }
+  }
+}
+
+TEST(ShowFiles, DeepNestingIsRefusedByTheParserAndNestedModelsAreSkipped) {
+  CleanShowData clean;
+  CNorvexDimmingDlg dlg;
+  ControlDriver driver(dlg);
+  const size_t deep = 100000;
+  testsupport::writeFile("networks.xml", "<Networks><Controller Name='A'>" + repeat("<x>", deep) +
+                                             repeat("</x>", deep) + "</Controller></Networks>");
+  testsupport::writeFile("effects.xml", "<zorb><models>" + repeat("<model>", deep) +
+                                            repeat("</model>", deep) + "</models></zorb>");
+  testsupport::writeFile("Models.csv", "old\n");
+  g_strNetworksPath = "networks.xml";
+  g_strEffectsPath = "effects.xml";
+  dlg.ReadNetworksFile();
+  dlg.ReadEffectsFile();
+  EXPECT_TRUE(g_controllers.empty());
+  EXPECT_TRUE(g_models.empty());
+  EXPECT_EQ(testsupport::readFile("Models.csv"), "old\n");
+
+  // Within the parser's depth, models below a child of "models" are passed over.
+  const size_t shallow = 50;
+  testsupport::writeFile(
+      "effects.xml", "<zorb><models>" + repeat("<g>", shallow) +
+                         "<model name='Deep' StartChannel='A:1' Controller='A'/>" +
+                         repeat("</g>", shallow) +
+                         "<model name='Top' StartChannel='A:2' Controller='A'/></models></zorb>");
+  dlg.ReadEffectsFile();
+  EXPECT_EQ(showtest::modelNames(), std::vector<std::string>{"Top"});
+}
+
+TEST(ShowFiles, AHugeShowIsReadWholeAndInOrder) {
+  CleanShowData clean;
+  const int count = 30000;
+  std::string xml = "<zorb><models>";
+  // Starts from high to low, each model put in front of the others; names from low to high.
+  for (int i = 0; i < count; ++i) {
+    xml += "<model name='M" + std::to_string(100000 + i) +
+           "' StartChannel='C:" + std::to_string((count - i) * 3) + "' Controller='C'/>";
+  }
+  const std::string bigName(1 << 20, 'n');
+  xml += "<model name='" + bigName + "' StartChannel='C:0' Controller='C'/></models></zorb>";
+  testsupport::writeFile("effects.xml", xml);
+  g_strEffectsPath = "effects.xml";
+  CNorvexDimmingDlg dlg;
+  ControlDriver driver(dlg);
+  dlg.ReadEffectsFile();
+
+  ASSERT_EQ(g_models.size(), static_cast<size_t>(count + 1));
+  EXPECT_EQ(g_models.front()->m_strName.GetLength(), 1 << 20);
+  for (size_t i = 1; i < g_models.size(); ++i) {
+    ASSERT_EQ(g_models[i]->m_nStart, 3 * i) << i;
+    ASSERT_EQ(g_models[i - 1]->m_nChannels, 3) << i;
+  }
+  EXPECT_EQ(g_models.back()->m_nChannels, -3 * count);  // g_nNextChannel is 0: no controllers
+  const std::vector<std::string> names = showtest::namesInNameOrder();
+  EXPECT_EQ(names.front(), "M100000");
+  EXPECT_EQ(names[count - 1], "M129999");
+  EXPECT_EQ(names.back(), bigName);
+  EXPECT_EQ(driver.lines(IDC_MODEL_LIST).size(), static_cast<size_t>(count + 1));
+}

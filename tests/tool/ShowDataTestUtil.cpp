@@ -1,0 +1,72 @@
+// Helpers for the show-data tests.
+#include "ShowDataTestUtil.h"
+
+#include <filesystem>
+#include <ostream>
+#include <tuple>
+
+#include "Norvex_DimmingDlg.h"
+#include "ShowData.h"
+#include "WorkDir.h"
+
+namespace showtest {
+
+void resetShowData() {
+  CNorvexDimmingDlg windowless;  // its sequence list has no window to empty
+  windowless.ClearAllData();
+  g_strNetworksPath.Empty();
+  g_strEffectsPath.Empty();
+}
+
+std::string copyShowFolder(const std::string& fixture, const std::string& name) {
+  std::filesystem::remove_all(name);
+  std::filesystem::copy(testsupport::dataPath("show/" + fixture), name,
+                        std::filesystem::copy_options::recursive);
+  return (std::filesystem::current_path() / name).string();
+}
+
+void setShowPaths(const std::string& folder) {
+  g_strNetworksPath = (folder + "/norvex_networks.xml").c_str();
+  g_strEffectsPath = (folder + "/norvex_rgbeffects.xml").c_str();
+}
+
+void addSavedIntensity(const std::string& name, int32_t percent) {
+  auto* saved = new CModelIntensity;
+  saved->m_strName = name.c_str();
+  saved->m_nIntensity = percent;
+  g_savedIntensities.push_back(saved);
+}
+
+bool ControllerView::operator==(const ControllerView& o) const {
+  return std::tie(name, comPort, vendor, model, id, channels, start, end) ==
+         std::tie(o.name, o.comPort, o.vendor, o.model, o.id, o.channels, o.start, o.end);
+}
+
+void PrintTo(const ControllerView& c, std::ostream* os) {
+  *os << "{" << c.name << ", port " << c.comPort << ", " << c.vendor << ", " << c.model << ", id "
+      << c.id << ", channels " << c.channels << ", " << c.start << ".." << c.end << "}";
+}
+
+std::vector<ControllerView> controllers() {
+  std::vector<ControllerView> views;
+  for (const CControllerRecord* c : g_controllers) {
+    views.push_back({c->m_strName.GetString(), c->m_strComPort.GetString(),
+                     c->m_strVendor.GetString(), c->m_strModel.GetString(), c->m_nId,
+                     c->m_nChannels, c->m_nStart, c->m_nEnd});
+  }
+  return views;
+}
+
+std::vector<std::string> modelNames() {
+  std::vector<std::string> names;
+  for (const CModelRecord* model : g_models) names.push_back(model->m_strName.GetString());
+  return names;
+}
+
+std::vector<std::string> namesInNameOrder() {
+  std::vector<std::string> names;
+  for (uint32_t k : g_nameOrder) names.push_back(g_models.at(k)->m_strName.GetString());
+  return names;
+}
+
+}  // namespace showtest
