@@ -3,13 +3,13 @@
 #   ./build.sh run     build the tool and start it
 #   ./build.sh test    build everything with the sanitizers and run every test (headless)
 #   ./build.sh build   build the tool and the tests without running anything
-#   ./build.sh bench   build and run the copy benchmark
+#   ./build.sh bench   build and run the copy and rewrite benchmarks
 #   ./build.sh fuzz    build the fuzz harnesses with clang and run each for a short while
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ make pkg-config libzstd-dev libtinyxml2-dev libgtest-dev libgmock-dev
-          qt6-base-dev)
+          qt6-base-dev qt6-base-private-dev)
 
 install_missing() {
   local missing=()
@@ -50,9 +50,10 @@ case "$cmd" in
     exec ./build/release/tool/Norvex_Dimming
     ;;
   bench)
-    install_missing cmake g++ make pkg-config libzstd-dev
+    install_missing "${packages[@]}"
     build_preset bench
     ./build/bench/bench/copy_bench "${@:2}"
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ./build/bench/bench/rewrite_bench "${@:2}"
     ;;
   fuzz)
     install_missing cmake clang libclang-rt-14-dev make pkg-config libzstd-dev

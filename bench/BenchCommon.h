@@ -1,0 +1,36 @@
+// What the benchmarks share: show-like sources, the plain zstd copy they are measured against,
+// timing and peak memory.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+// A frame of a show: props of 3000 channels (1000 RGB pixels) each; some dark, the others
+// running chases, colour sweeps or twinkles.
+void showFrame(uint8_t* frame, uint32_t channels, uint32_t f);
+
+// A source of the given version: version 2 compressed as the writer makes it, or version 1.
+void makeSource(const char* name, uint32_t version, uint32_t channels, uint32_t frames);
+
+// Plain zstd: decompress the source's blocks, compress the same frames into blocks laid out
+// by the same plan at the same levels.
+void zstdBaseline(const char* source, const char* output);
+
+// The library's copy through the sequential reader and writer, with every byte scaled as the
+// tool does it unless percent is 100.
+void copySequence(const char* source, const char* output, uint32_t percent);
+
+// The number in argv[i], or the fallback when there are fewer arguments.
+uint32_t argumentOr(int argc, char** argv, int i, uint32_t fallback);
+
+double seconds(const std::function<void()>& run);
+
+// Median of an odd number of runs, alternating with the other command so both see the same
+// machine.
+std::pair<double, double> pairedMedian(const std::function<void()>& a,
+                                       const std::function<void()>& b, int runs = 3);
+
+// Peak resident memory, in KiB, that running the command adds to the process: measured in
+// a child, so that no run inherits another's peak.
+long peakKiB(const std::function<void()>& run);

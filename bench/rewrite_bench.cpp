@@ -1,0 +1,129 @@
+// Rewrite benchmark: the tool's whole rewrite of a sequence (ModifySequence, with the offscreen
+// dialog showing its progress) against the plain zstd copy of the same source, undimmed and
+// with every channel dimmed, and the peak memory of the rewrite for two lengths of source.
+//
+//   rewrite_bench [channels] [frames] [models]   defaults: 100000 2000 3000
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BenchCommon.h"
+#include "Norvex_DimmingDlg.h"
+#include "Prompts.h"
+#include "SequenceRewrite.h"
+#include "ShowData.h"
+#include "testing/ControlDriver.h"
+#include "testing/GuiSession.h"
+
+namespace {
+
+const int kRuns = 7;  // the machine may be shared: a median of several runs each
+
+// A rewrite that fails shows a message box: here that ends the benchmark.
+class NoPrompts : public PromptService {
+ public:
+  PromptAnswer Ask(const PromptRequest& request) override {
+    std::fprintf(stderr, "unexpected prompt: %s\n", request.text.c_str());
+    std::exit(1);
+  }
+};
+
+// Models of 3 to 60 channels, one after the other over the whole frame.
+void makeShow(uint32_t channels, uint32_t models) {
+  const uint32_t mean = channels / models;
+  uint32_t start = 0;
+  for (uint32_t i = 0; start < channels; ++i) {
+    auto* model = new CModelRecord;
+    model->m_nStart = start;
+    const uint32_t size = std::max<uint32_t>(3, (mean / 2 + (i * 7919u) % (mean + 1)) / 3 * 3);
+    model->m_nChannels = static_cast<int32_t>(std::min(size, channels - start));
+    g_models.push_back(model);
+    start += size;
+  }
+}
+
+void setIntensity(uint32_t percent) {
+  for (CModelRecord* model : g_models) model->m_nIntensity = percent;
+}
+
+void rewrite() {
+  if (ModifySequence("src/bench.fseq") != 0) {
+    std::fprintf(stderr, "the rewrite failed\n");
+    std::exit(1);
+  }
+}
+
+void report(const char* what, std::pair<double, double> times, double target) {
+  const double ratio = times.first / times.second;
+  std::printf("  %-30s rewrite %7.3f s  zstd copy %7.3f s  ratio %5.2f (target <= %.2f) %s\n", what,
+              times.first, times.second, ratio, target, ratio <= target ? "ok" : "MISS");
+}
+
+long runSize(uint32_t channels, uint32_t frames) {
+  std::printf("%u channels x %u frames (%.0f MB of frames), %zu models\n", channels, frames,
+              double(channels) * frames / 1e6, g_models.size());
+  makeSource("src/bench.fseq", 2, channels, frames);
+  setIntensity(100);
+  report("nothing dimmed",
+         pairedMedian(
+             rewrite, [] { zstdBaseline("src/bench.fseq", "bench_base.fseq"); }, kRuns),
+         1.15);
+  const std::pair<double, double> library = pairedMedian(
+      rewrite, [] { copySequence("src/bench.fseq", "bench_copy.fseq", 100); }, kRuns);
+  std::printf("  %-30s rewrite %7.3f s  library copy %7.3f s  ratio %5.2f\n",
+              "nothing dimmed, for comparison", library.first, library.second,
+              library.first / library.second);
+  setIntensity(30);
+  report("every channel dimmed",
+         pairedMedian(
+             rewrite, [] { zstdBaseline("src/bench.fseq", "bench_base.fseq"); }, kRuns),
+         1.25);
+  const long peak = peakKiB(rewrite);
+  std::printf("  peak memory of a dimmed rewrite: +%ld KiB\n", peak);
+  for (const char* f : {"src/bench.fseq", "bench.fseq", "bench_base.fseq", "bench_copy.fseq"})
+    std::remove(f);
+  return peak;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const uint32_t channels = argumentOr(argc, argv, 1, 100000);
+  const uint32_t frames = argumentOr(argc, argv, 2, 2000);
+  const uint32_t models = argumentOr(argc, argv, 3, 3000);
+  int qtArgc = 1;
+  platformtesting::GuiSession session(qtArgc, argv);  // offscreen unless QT_QPA_PLATFORM says
+  NoPrompts prompts;
+  AfxSetPromptService(&prompts);
+
+  char dir[] = "/tmp/norvex-rewrite-bench-XXXXXX";
+  if (mkdtemp(dir) == nullptr || chdir(dir) != 0 || mkdir("src", 0755) != 0) {
+    std::perror("bench folder");
+    return 1;
+  }
+  std::printf("working in %s\n", dir);
+  {
+    CNorvexDimmingDlg dlg;
+    platformtesting::ControlDriver driver(dlg);  // the shown dialog: g_pDlg, its frame field
+    makeShow(channels, models);
+    const long shortPeak = runSize(channels, frames);
+    const long longPeak = runSize(channels, frames * 4);
+    const double growth = double(longPeak) / double(shortPeak);
+    std::printf(
+        "peak memory, short against four times as long: %ld KiB -> %ld KiB (x%.2f, "
+        "target within 10%%) %s\n",
+        shortPeak, longPeak, growth, growth <= 1.10 ? "ok" : "MISS");
+    dlg.ClearAllData();
+  }
+  AfxSetPromptService(nullptr);
+  std::remove("FSEQ_LOG.txt");
+  rmdir("src");
+  rmdir(dir);
+  return 0;
+}
