@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ make pkg-config libzstd-dev libtinyxml2-dev libgtest-dev libgmock-dev
-          qt6-base-dev)
+          qt6-base-dev qt6-base-private-dev)
 
 install_missing() {
   local missing=()

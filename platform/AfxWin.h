@@ -126,11 +126,15 @@ class CWnd : public CCmdTarget {
   CWnd* GetDlgItem(int nID) const;
   int GetDlgCtrlID() const;
 
+  // Sets the text; it is drawn with the next paint (see UpdateWindow).
   void SetWindowText(LPCSTR lpszString);
   void GetWindowText(CString& rString) const;
   // Gives focus to the window; returns the window that had it, or null.
   CWnd* SetFocus();
   BOOL IsIconic() const;
+  // Paints what changed in the window now, without dispatching any input: the way a handler
+  // that runs for long shows its progress.
+  void UpdateWindow();
   void GetClientRect(LPRECT lpRect) const;
   // Sets the caption and taskbar icon (big) or the small icon; gives the one it replaces.
   HICON SetIcon(HICON hIcon, BOOL bBigIcon);

@@ -1,9 +1,14 @@
-// The main dialog: construction, data exchange, start, painting, message map, show-folder choice.
+// The main dialog: construction, data exchange, start, painting, the message map, the show-folder
+// choice, the sequence list and the handler of the rewrite run.
 #include "Norvex_DimmingDlg.h"
 
+#include <cstdio>
+
 #include "AfxDlgs.h"
+#include "SequenceRewrite.h"
 #include "ShowData.h"
 #include "WinFile.h"
+#include "WinTime.h"
 
 CNorvexDimmingDlg* g_pDlg = nullptr;
 int g_nChangeCount = 0;
@@ -121,14 +126,124 @@ void CNorvexDimmingDlg::OnBnClickedChooseFolder() {
   m_bBusy = 0;
 }
 
-// The handlers below are routed here and do their work once the configuration file, the
-// sequence list, the intensity editing and the rewrite run exist.
+// The handlers below are routed here and do their work once the configuration file and the
+// intensity editing exist.
 void CNorvexDimmingDlg::OnBnClickedSave() {}
-void CNorvexDimmingDlg::OnBnClickedAddSequence() {}
-void CNorvexDimmingDlg::OnBnClickedRemoveSequence() {}
 void CNorvexDimmingDlg::OnBnClickedSetAll() {}
 void CNorvexDimmingDlg::OnBnClickedSetSelected() {}
-void CNorvexDimmingDlg::OnBnClickedModifySequences() {}
+
+// ---------------------------------------------------------------------------------------------
+// The sequence list.
+
+namespace {
+
+const char kEntryMarker[] = "  -->";
+
+// The message that refuses a path, or null. Config.txt keeps paths in quotes, one a line, and
+// an entry's path ends at the first marker, so those three could not come back as they went.
+const char* SequencePathRefusal(const CString& path) {
+  if (path.Find(',') >= 0) return "Please Remove the comma (,) embedded in the Filename";
+  if (path.Find('|') >= 0) return "Please Remove the bar (|) embedded in the Filename";
+  if (path.Find('"') >= 0) return "Please Remove the quote (\") embedded in the Filename";
+  if (path.Find(kEntryMarker) >= 0) return "Please Remove the arrow (-->) embedded in the Filename";
+  if (path.Find('\n') >= 0 || path.Find('\r') >= 0) {
+    return "Please Remove the line break embedded in the Filename";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+CString MakeSequenceEntry(const char* path) {
+  struct stat status;
+  if (stat(path, &status) != 0) return CString(path);
+  char timeText[26];
+  const time_t modified = status.st_mtime;
+  if (ctime_s(timeText, sizeof timeText, &modified) != 0) return CString(path);
+  return CString(path) + kEntryMarker + " " + timeText;
+}
+
+CString SequenceEntryPath(const CString& entry) {
+  const int at = entry.Find(kEntryMarker);
+  return at < 0 ? entry : CString(entry.GetString(), at);
+}
+
+bool SequenceEntryIsDated(const CString& entry) { return entry.Find(kEntryMarker) >= 0; }
+
+// The busy flag is tested only once the file dialog has closed: a choice made while another
+// handler is under way is dropped.
+void CNorvexDimmingDlg::OnBnClickedAddSequence() {
+  CFileDialog F(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, nullptr, 0,
+                TRUE);
+  UpdateData(TRUE);
+  F.GetOFN().lpstrFilter = "Sequence FSEQ (*.fseq)\0*.fseq\0\0";
+  F.GetOFN().Flags |= 0x9000A;  // adds OFN_NOCHANGEDIR: the working folder stays as it is
+  if (F.DoModal() == IDCANCEL) return;
+  if (m_bBusy != 0) return;
+  m_bBusy = 1;
+
+  const CString C = F.GetPathName();
+  if (const char* refusal = SequencePathRefusal(C)) {
+    AfxMessageBox(refusal, MB_OK, 0);
+    m_bBusy = 0;
+    return;
+  }
+  bool duplicate = false;
+  for (int i = 0; i < m_listSequences.GetCount() && !duplicate; ++i) {
+    CString entry;
+    m_listSequences.GetText(i, entry);
+    duplicate = SequenceEntryPath(entry).CompareNoCase(C) == 0;
+  }
+  if (!duplicate) {
+    m_listSequences.AddString(MakeSequenceEntry(C));
+    g_nChangeCount += 1;
+  }
+  UpdateData(FALSE);
+  m_bBusy = 0;
+}
+
+void CNorvexDimmingDlg::OnBnClickedRemoveSequence() {
+  UpdateData(TRUE);
+  const int selected = m_listSequences.GetCurSel();
+  if (selected == LB_ERR) return;
+  if (m_bBusy != 0) return;
+  m_bBusy = 1;
+  m_listSequences.DeleteString(static_cast<UINT>(selected));
+  UpdateData(FALSE);
+  g_nChangeCount += 1;
+  m_bBusy = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rewrite run (SequenceRewrite.cpp does the work).
+
+void CNorvexDimmingDlg::OnBnClickedModifySequences() {
+  const int n = m_listSequences.GetCount();
+  for (int i = 0; i < n; ++i) {
+    CString entry;
+    m_listSequences.GetText(i, entry);
+    if (!SequenceEntryIsDated(entry)) continue;
+    m_strCurrentFile = SequenceEntryPath(entry);
+    UpdateData(FALSE);
+    // Shown now: the run keeps the user-interface thread until it ends.
+    if (CWnd* field = GetDlgItem(IDC_CURRENT_FILE)) field->UpdateWindow();
+    const CString path = m_strCurrentFile;
+    const int r = ModifySequence(path);
+    Beep(1000, 200);
+    if (r != 0) MessageBox("Some Error in Modifing FSEQ File", "", MB_OK);
+  }
+}
+
+// Only the frame field: re-reading the percent fields here could raise a message per frame.
+void CNorvexDimmingDlg::SetFrameNumber(int nFrame) {
+  m_nFrame = static_cast<UINT>(nFrame);
+  CWnd* field = GetDlgItem(IDC_FRAME_NUMBER);
+  if (field == nullptr) return;
+  char text[16];
+  std::snprintf(text, sizeof text, "%u", m_nFrame);
+  field->SetWindowText(text);
+  field->UpdateWindow();
+}
 
 // Leaves the model list alone: its callers empty or refill it themselves.
 void CNorvexDimmingDlg::ClearAllData() {

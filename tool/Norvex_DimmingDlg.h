@@ -63,6 +63,15 @@ extern int32_t g_nNextChannel;  // next free channel while the controllers are r
 // Non-zero when the path names a regular file (a folder, pipe or device is no file to load).
 int FileExists(const char* path);
 
+// The sequence list's entry for a path: "<path>  --> <modification time>\n" (the time as
+// ctime_s gives it, in local time) when the file's time can be read, else the bare path.
+// Used by "Add Sequence" and for every path that Config.txt restores.
+CString MakeSequenceEntry(const char* path);
+// The path part of an entry: the text before the first "  -->", or the whole text.
+CString SequenceEntryPath(const CString& entry);
+// An entry that carries a time: only those take part in a rewrite run.
+bool SequenceEntryIsDated(const CString& entry);
+
 extern CNorvexDimmingDlg* g_pDlg;
 extern int g_nChangeCount;         // changes since the dialog opened; never reset
 extern CString g_strNetworksPath;  // the show folder's norvex_networks.xml

@@ -1,5 +1,6 @@
 // The test driver over the Qt widgets of a dialog: QTest events, delivered at once.
 #include <gtest/gtest.h>
+#include <qpa/qplatformwindow.h>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -9,7 +10,9 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
+#include <map>
 
 #include "../testing/ControlDriver.h"
 #include "QtWindow.h"
@@ -49,6 +52,21 @@ Image imageOf(const QImage& source) {
   return result;
 }
 
+std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+// The title as a desktop's window system gets it: Qt's platform windows put the application's
+// name in place of an empty title (and after any title when a display name is set).
+struct PlatformTitle : QPlatformWindow {
+  using QPlatformWindow::formatWindowTitle;  // what the desktop platforms hand the window manager
+};
+
+QString titleOnTheDesktop(QWidget* window) {
+  const QWindow* handle = window->windowHandle();
+  return PlatformTitle::formatWindowTitle(
+      handle != nullptr ? handle->title() : window->windowTitle(),
+      QString::fromUtf8(" \xE2\x80\x94 "));
+}
+
 int keyCode(Key key) {
   switch (key) {
     case Key::Enter:
@@ -67,12 +85,38 @@ int keyCode(Key key) {
 
 }  // namespace
 
-ControlDriver::ControlDriver(CDialog& dialog) : m_dialog(dialog) {
+// Counts the paint events of the controls it watches.
+class PaintCounter : public QObject {
+ public:
+  int count(const QObject* widget) const {
+    auto it = m_counts.find(widget);
+    return it != m_counts.end() ? it->second : 0;
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++m_counts[watched];
+    return false;
+  }
+
+ private:
+  std::map<const QObject*, int> m_counts;
+};
+
+ControlDriver::ControlDriver(CDialog& dialog)
+    : m_dialog(dialog), m_paints(std::make_unique<PaintCounter>()) {
   if (!m_dialog.CreateDialogWindow()) {
     ADD_FAILURE() << "the dialog's window could not be made";
     return;
   }
-  if (!m_dialog.m_bEnded) windowOf(m_dialog)->show();
+  for (const auto& child : windowOf(m_dialog)->handle()->children) {
+    child->widget->installEventFilter(m_paints.get());
+  }
+  if (m_dialog.m_bEnded) return;
+  DialogWindow* window = windowOf(m_dialog);
+  window->show();
+  // Exposed as a running modal loop would have it, so that a control can paint at once.
+  if (!QTest::qWaitForWindowExposed(window)) ADD_FAILURE() << "the dialog's window was not shown";
 }
 
 ControlDriver::~ControlDriver() { m_dialog.DestroyDialogWindow(); }
@@ -203,6 +247,11 @@ std::vector<int> ControlDriver::selectedLines(int id) const {
   return result;
 }
 
+int ControlDriver::paints(int id) const {
+  QWidget* widget = widgetOf(m_dialog, id);
+  return widget != nullptr ? m_paints->count(widget) : 0;
+}
+
 std::vector<ControlInfo> ControlDriver::controls() const {
   std::vector<ControlInfo> result;
   DialogWindow* window = windowOf(m_dialog);
@@ -266,7 +315,7 @@ WindowInfo ControlDriver::window() const {
   DialogWindow* window = windowOf(m_dialog);
   if (window == nullptr) return info;
   const Qt::WindowFlags flags = window->windowFlags();
-  info.caption = window->windowTitle().toUtf8().toStdString();
+  info.caption = utf8(titleOnTheDesktop(window));
   info.closeButton = flags.testFlag(Qt::WindowCloseButtonHint);
   info.minimiseButton = flags.testFlag(Qt::WindowMinimizeButtonHint);
   info.maximiseButton = flags.testFlag(Qt::WindowMaximizeButtonHint);
@@ -355,8 +404,6 @@ void stopModalTask(ModalTaskState& state) {
   state.bound.stop();
 }
 
-std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
-
 const char* iconName(QMessageBox::Icon icon) {
   switch (icon) {
     case QMessageBox::Warning:
@@ -373,7 +420,7 @@ const char* iconName(QMessageBox::Icon icon) {
 }
 
 bool answerPrompt(QWidget* modal, const std::string& answer, ShownPrompt& shown) {
-  shown.title = utf8(modal->windowTitle());
+  shown.title = utf8(titleOnTheDesktop(modal));
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
     shown.text = utf8(box->text());
     shown.icon = iconName(box->icon());

@@ -1,5 +1,7 @@
 // List boxes over QListWidget: each line keeps the bytes it was given; Qt shows them decoded.
 #include <QListWidget>
+#include <cstring>
+#include <string>
 
 #include "../CString.h"
 #include "QtWindow.h"
@@ -14,6 +16,14 @@ QByteArray bytesOf(const QListWidgetItem* item) { return item->data(kBytesRole).
 
 bool isMultiple(const QListWidget* list) {
   return list->selectionMode() == QAbstractItemView::MultiSelection;
+}
+
+// A line shows without its line end: a dated sequence entry ends in "\n", which a one-line row
+// would otherwise elide. The stored bytes keep it.
+QString shownLine(const char* bytes) {
+  size_t length = std::strlen(bytes);
+  while (length > 0 && (bytes[length - 1] == '\n' || bytes[length - 1] == '\r')) --length;
+  return AfxDisplayText(std::string(bytes, length));
 }
 
 }  // namespace
@@ -36,7 +46,7 @@ int CListBox::AddString(LPCSTR lpszItem) {
     }
     at = low;
   }
-  auto* item = new QListWidgetItem(AfxDisplayText(lpszItem));
+  auto* item = new QListWidgetItem(shownLine(lpszItem));
   item->setData(kBytesRole, QByteArray(lpszItem));
   list->insertItem(at, item);
   return at;
@@ -45,7 +55,16 @@ int CListBox::AddString(LPCSTR lpszItem) {
 int CListBox::DeleteString(UINT nIndex) {
   QListWidget* list = listOf(this);
   if (list == nullptr || nIndex >= static_cast<UINT>(list->count())) return LB_ERR;
+  QListWidgetItem* removed = list->item(static_cast<int>(nIndex));
+  QListWidgetItem* current = list->currentItem() != removed ? list->currentItem() : nullptr;
+  QList<QListWidgetItem*> selected = list->selectedItems();
+  selected.removeAll(removed);
   delete list->takeItem(static_cast<int>(nIndex));
+  // Qt moves the selection of a one-selection list to the next line when the current one goes,
+  // so that a second Remove would take a line nobody chose: keep only what was selected.
+  list->selectionModel()->clear();
+  if (current != nullptr) list->setCurrentItem(current, QItemSelectionModel::NoUpdate);
+  for (QListWidgetItem* item : selected) item->setSelected(true);
   return list->count();
 }
 

@@ -37,8 +37,15 @@ QMessageBox::Icon iconOf(UINT icon) {
   }
 }
 
+// The window system gets the application's name in place of an empty title; a blank shows
+// the empty caption that was asked for.
+QString captionOf(const PromptRequest& request) {
+  const QString caption = AfxDisplayText(request.title);
+  return caption.isEmpty() ? QStringLiteral(" ") : caption;
+}
+
 int messageBox(const PromptRequest& request) {
-  QMessageBox box(iconOf(request.icon), AfxDisplayText(request.title), AfxDisplayText(request.text),
+  QMessageBox box(iconOf(request.icon), captionOf(request), AfxDisplayText(request.text),
                   QMessageBox::NoButton, ownerWidget(request));
   box.setTextFormat(Qt::PlainText);
   if (request.buttons == MB_YESNO) {

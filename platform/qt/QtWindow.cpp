@@ -78,8 +78,6 @@ void CWnd::SetWindowText(LPCSTR lpszString) {
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(shown);
   }
-  // Shown at once: a handler that reports progress keeps the user-interface thread busy.
-  if (widget->isVisible()) widget->repaint();
 }
 
 void CWnd::GetWindowText(CString& rString) const {
@@ -110,6 +108,12 @@ CWnd* CWnd::SetFocus() {
 BOOL CWnd::IsIconic() const {
   QWidget* widget = AfxWidgetOf(this);
   return widget != nullptr && widget->isMinimized();
+}
+
+void CWnd::UpdateWindow() {
+  QWidget* widget = AfxWidgetOf(this);
+  // repaint() paints at once and reads no events, unlike processEvents.
+  if (widget != nullptr && widget->isVisible()) widget->repaint();
 }
 
 void CWnd::GetClientRect(LPRECT lpRect) const {

@@ -49,6 +49,8 @@ struct Image {
   uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y * width + x)]; }
 };
 
+class PaintCounter;
+
 // Makes the dialog's window as DoModal does (template, OnInitDialog, first focus) and shows
 // it, but runs no message loop: every call below delivers its events before it returns.
 class ControlDriver {
@@ -81,6 +83,8 @@ class ControlDriver {
   std::vector<std::string> lines(int id) const;  // list box lines as bytes
   std::vector<std::string> shownLines(int id) const;
   std::vector<int> selectedLines(int id) const;
+  // Paints the control received since the driver made the window.
+  int paints(int id) const;
   std::vector<ControlInfo> controls() const;  // in template order
   std::vector<int> tabOrder() const;          // the ids Tab visits from the first control
   WindowInfo window() const;
@@ -93,6 +97,7 @@ class ControlDriver {
 
  private:
   CDialog& m_dialog;
+  std::unique_ptr<PaintCounter> m_paints;
 };
 
 struct ModalTaskState;  // shared with the tasks posted to the event loop

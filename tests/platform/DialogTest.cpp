@@ -117,3 +117,18 @@ TEST(Dialog, AControlObjectLetsGoOfItsControlWhenTheWindowGoes) {
   ControlDriver again(dlg);
   EXPECT_EQ(dlg.m_sorted.AddString("x"), 0);
 }
+
+TEST(Dialog, UpdateWindowPaintsAControlAtOnceAndSettingItsTextDoesNot) {
+  CTestDialog dlg;
+  ControlDriver driver(dlg);
+  CWnd* field = dlg.GetDlgItem(IDC_NUMBER);
+  ASSERT_NE(field, nullptr);
+  const int before = driver.paints(IDC_NUMBER);
+  const int otherBefore = driver.paints(IDC_TEXT);
+  field->SetWindowText("17");
+  EXPECT_EQ(driver.paints(IDC_NUMBER), before);
+  field->UpdateWindow();
+  EXPECT_EQ(driver.paints(IDC_NUMBER), before + 1);
+  EXPECT_EQ(driver.shownText(IDC_NUMBER), "17");
+  EXPECT_EQ(driver.paints(IDC_TEXT), otherBefore);  // only the one control
+}

@@ -99,3 +99,45 @@ TEST(ListBox, ASingleSelectionListHasOneSelectedLineOrNone) {
   int index = 0;
   EXPECT_EQ(dlg.m_sorted.GetSelItems(1, &index), LB_ERR);
 }
+
+TEST(ListBox, RemovingTheSelectedLineLeavesNoLineSelected) {
+  CTestDialog dlg;
+  ControlDriver driver(dlg);
+  for (const char* line : {"a", "b", "c", "d"}) dlg.m_sorted.AddString(line);
+  driver.clickLine(IDC_SORTED, 1);
+  ASSERT_EQ(dlg.m_sorted.DeleteString(static_cast<UINT>(dlg.m_sorted.GetCurSel())), 3);
+  EXPECT_EQ(driver.lines(IDC_SORTED), (std::vector<std::string>{"a", "c", "d"}));
+  EXPECT_TRUE(driver.selectedLines(IDC_SORTED).empty());
+  EXPECT_EQ(dlg.m_sorted.GetCurSel(), LB_ERR);  // a second Remove finds nothing to take
+
+  // Another line's removal keeps the selection on the line that was chosen.
+  driver.clickLine(IDC_SORTED, 2);
+  dlg.m_sorted.DeleteString(0);
+  EXPECT_EQ(driver.selectedLines(IDC_SORTED), std::vector<int>{1});
+  CString text;
+  dlg.m_sorted.GetText(dlg.m_sorted.GetCurSel(), text);
+  EXPECT_EQ(std::string(text), "d");
+
+  for (const char* line : {"1", "2", "3"}) dlg.m_multiple.AddString(line);
+  driver.clickLine(IDC_MULTIPLE, 0);
+  driver.clickLine(IDC_MULTIPLE, 2);
+  dlg.m_multiple.DeleteString(0);
+  EXPECT_EQ(driver.selectedLines(IDC_MULTIPLE), std::vector<int>{1});
+  EXPECT_EQ(dlg.m_multiple.GetCurSel(), 1);  // the caret stays on its line
+}
+
+TEST(ListBox, ALineShowsWithoutItsLineEndAndKeepsItsBytes) {
+  CTestDialog dlg;
+  ControlDriver driver(dlg);
+  const std::string dated = "/shows/a.fseq  --> Wed Jan 02 02:03:55 1980\n";
+  dlg.m_sorted.AddString(dated.c_str());
+  dlg.m_sorted.AddString("/shows/b.fseq\r\n");
+  dlg.m_sorted.AddString("/shows/c.fseq");
+  EXPECT_EQ(driver.shownLines(IDC_SORTED),
+            (std::vector<std::string>{"/shows/a.fseq  --> Wed Jan 02 02:03:55 1980",
+                                      "/shows/b.fseq", "/shows/c.fseq"}));
+  EXPECT_EQ(driver.lines(IDC_SORTED)[0], dated);
+  CString text;
+  dlg.m_sorted.GetText(1, text);
+  EXPECT_EQ(std::string(text), "/shows/b.fseq\r\n");
+}

@@ -41,7 +41,8 @@ TEST(QtPrompts, MessageBoxesShowTheirTitleTextAndIconAndGiveTheButtonPressed) {
     ModalAnswer answer(button, kBound);
     const int result = owner.MessageBox("Do You Wish to SAVE your Changes?", "", MB_YESNO);
     EXPECT_EQ(result, std::string(button) == "Yes" ? IDYES : IDNO);
-    EXPECT_EQ(answer.shown().title, "");
+    // What the window system gets: a blank, not the application's name in place of "".
+    EXPECT_EQ(answer.shown().title, " ");
     EXPECT_EQ(answer.shown().icon, "");
     EXPECT_EQ(answer.shown().buttons, (std::vector<std::string>{"Yes", "No"}));
   }

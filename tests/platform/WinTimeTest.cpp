@@ -9,34 +9,13 @@
 #include <ctime>
 #include <string>
 
+#include "TimeZone.h"
 #include "WinTime.h"
 #include "WorkDir.h"
 
 namespace {
 
-// Sets the local time zone for one test; the zones are POSIX rules, which need no zone files.
-class TimeZone {
- public:
-  explicit TimeZone(const char* zone) {
-    const char* old = std::getenv("TZ");
-    m_had = old != nullptr;
-    if (m_had) m_old = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TimeZone() {
-    if (m_had) {
-      setenv("TZ", m_old.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-
- private:
-  bool m_had;
-  std::string m_old;
-};
+using testsupport::TimeZone;
 
 std::string timeText(time_t t) {
   char buffer[26];

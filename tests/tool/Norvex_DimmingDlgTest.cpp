@@ -373,6 +373,7 @@ TEST(NorvexDimmingDlg, EveryButtonIsRoutedToItsOwnHandler) {
   ControlDriver driver(dlg);
   ScriptedPrompts prompts;
   prompts.answer(PromptKind::FolderPicker, IDCANCEL);  // "Norvex Path" asks for a folder
+  prompts.answer(PromptKind::FileOpen, IDCANCEL);  // Add Sequence's file dialog
   for (int id : {IDC_CHOOSE_FOLDER, IDC_SAVE, IDC_ADD_SEQUENCE, IDC_REMOVE_SEQUENCE, IDC_SET_ALL,
                  IDC_SET_SELECTED, IDC_MODIFY_SEQUENCES}) {
     driver.click(id);

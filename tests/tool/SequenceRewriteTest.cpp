@@ -1,0 +1,525 @@
+// The rewrite run: the outputs' headers and frames, the scaling, the refusals and failures,
+// what the dialog shows and sounds, and the frame field's paints.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "Json.h"
+#include "Norvex_DimmingDlg.h"
+#include "RewriteTestUtil.h"
+#include "SequenceRewrite.h"
+#include "Sha256.h"
+#include "ShowData.h"
+#include "SystemTime.h"
+#include "WorkDir.h"
+#include "testing/ControlDriver.h"
+#include "testing/ScriptedPrompts.h"
+
+using platformtesting::ControlDriver;
+using platformtesting::ScriptedPrompts;
+using rewritetest::Bytes;
+using rewritetest::dimmed;
+using rewritetest::HandRead;
+using rewritetest::readByHand;
+using rewritetest::readThroughLibrary;
+using rewritetest::writeSequence;
+
+namespace {
+
+const uint64_t kUniqueId = 0x0123456789ABCDEFull;
+uint64_t fixedTime() { return kUniqueId; }
+
+const char kFailed[] = "Some Error in Modifing FSEQ File";
+
+std::string workingFolder() {
+  char path[PATH_MAX];
+  return getcwd(path, sizeof path) != nullptr ? path : "";
+}
+
+struct Model {
+  uint32_t start;
+  int32_t channels;
+  uint32_t intensity;
+};
+
+// A frame dimmed by the models as the tool's description says, model by model in list order.
+Bytes dimmedFrame(Bytes frame, const std::vector<Model>& models) {
+  for (const Model& m : models) {
+    if (m.intensity == 100) continue;
+    int percent = static_cast<int32_t>(m.intensity);
+    percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    for (int64_t c = m.start; c < int64_t{m.start} + m.channels; ++c) {
+      if (c < static_cast<int64_t>(frame.size())) {
+        frame[static_cast<size_t>(c)] = dimmed(frame[static_cast<size_t>(c)], percent);
+      }
+    }
+  }
+  return frame;
+}
+
+Bytes padded(Bytes frame, size_t width) {
+  frame.resize(width, 0);
+  return frame;
+}
+
+// The one variable header of every output: the producer, with its terminating zero.
+const std::vector<std::pair<std::string, Bytes>> kProducer = {
+    {"sp", Bytes{'A', 'm', 'b', 'r', 'e', 'l', ' ', 'D', 'i', 'm', 'm', 'i', 'n', 'g', 0}}};
+
+class RewriteRun : public ::testing::Test {
+ protected:
+  RewriteRun() : m_driver(m_dlg) {
+    setSystemTime64Source(&fixedTime);
+    EXPECT_EQ(mkdir("shows", 0755), 0);
+  }
+  ~RewriteRun() override {
+    setSystemTime64Source(nullptr);
+    m_dlg.ClearAllData();
+  }
+
+  void show(const std::vector<Model>& models) {
+    for (const Model& m : models) {
+      auto* record = new CModelRecord;
+      record->m_nStart = m.start;
+      record->m_nChannels = m.channels;
+      record->m_nIntensity = m.intensity;
+      g_models.push_back(record);
+    }
+  }
+  static std::string inShows(const std::string& name) { return workingFolder() + "/shows/" + name; }
+  void list(const std::string& path) {
+    m_dlg.m_listSequences.AddString(MakeSequenceEntry(path.c_str()));
+  }
+  void run() { m_driver.click(IDC_MODIFY_SEQUENCES); }
+
+  // Each prompt as "kind [title] text", beeps with their tone.
+  std::vector<std::string> seen() const {
+    std::vector<std::string> out;
+    for (const PromptRequest& r : m_prompts.records()) {
+      if (r.kind == PromptKind::Beep) {
+        out.push_back("Beep " + std::to_string(r.frequency) + " " + std::to_string(r.duration));
+      } else {
+        out.push_back(std::string(AfxPromptKindName(r.kind)) + " [" + r.title + "] " + r.text);
+      }
+    }
+    return out;
+  }
+
+  static bool partialLeft() {
+    for (const std::string& name : rewritetest::workingFolderFiles()) {
+      if (name.find(".partial") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  CNorvexDimmingDlg m_dlg;
+  ControlDriver m_driver;
+  ScriptedPrompts m_prompts;
+};
+
+}  // namespace
+
+TEST_F(RewriteRun, Version1AndCompressedVersion2SourcesComeOutAsVersion22WithDimmedFrames) {
+  const std::vector<Model> models = {
+      {0, 4, 30},   // 255, 200, 10, 1 become 76, 60, 3, 3
+      {4, 2, 100},  // unchanged
+      {6, 0, 30},   // no channels: changes nothing
+      {6, 4, 50},
+  };
+  show(models);
+  const std::vector<Bytes> frames = {
+      {255, 200, 10, 1, 77, 0, 0, 1, 99, 255},
+      {0, 100, 3, 50, 255, 255, 200, 2, 0, 10},
+      {9, 0, 254, 128, 1, 2, 3, 4, 5, 6},
+  };
+  const std::string v1 = inShows("v1.fseq");
+  const std::string v2 = inShows("v2.fseq");
+  writeSequence(v1, 1, NoCompression, frames, 10, 25);
+  writeSequence(v2, 2, ZstdCompression, frames, 10, 40);
+  const std::string v1Bytes = testsupport::readFile(v1);
+  const std::string v2Bytes = testsupport::readFile(v2);
+  list(v2);
+  list(v1);
+  m_prompts.expectBeep().expectBeep();
+  run();
+
+  EXPECT_EQ(seen(), (std::vector<std::string>{"Beep 1000 200", "Beep 1000 200"}));
+  struct Row {
+    const char* name;
+    int compression;
+    int stepTime;
+  };
+  for (const Row& row : {Row{"v1.fseq", 0, 25}, Row{"v2.fseq", 1, 40}}) {
+    SCOPED_TRACE(row.name);
+    const HandRead out = readByHand(row.name);
+    ASSERT_EQ(out.error, "");
+    EXPECT_EQ(out.identifier, "PSEQ");
+    EXPECT_EQ(out.major, 2);
+    EXPECT_EQ(out.minor, 2);
+    EXPECT_EQ(out.channels, 12u);  // 10 rounded up to a multiple of 4
+    EXPECT_EQ(out.frames, 3u);
+    EXPECT_EQ(out.stepTime, row.stepTime);
+    EXPECT_EQ(out.compression, row.compression);
+    EXPECT_EQ(out.sparseRanges, 0);
+    EXPECT_EQ(out.uniqueId, kUniqueId);
+    EXPECT_EQ(out.index.empty(), row.compression == 0);
+    EXPECT_EQ(out.indexSlots == 0, row.compression == 0);
+    EXPECT_EQ(out.variableHeaderStart, 32 + 8 * out.indexSlots);
+    EXPECT_EQ(out.chanDataOffset, (out.variableHeaderStart + 19 + 3) / 4 * 4);
+    EXPECT_EQ(out.variableHeaders, kProducer);
+    ASSERT_EQ(out.frameData.size(), 3u);
+    for (size_t f = 0; f < 3; ++f) {
+      EXPECT_EQ(out.frameData[f], padded(dimmedFrame(frames[f], models), 12)) << f;
+    }
+    EXPECT_EQ(Bytes(out.frameData[0].begin(), out.frameData[0].begin() + 4), (Bytes{76, 60, 3, 3}));
+    uint32_t width = 0;
+    const std::vector<Bytes> back = readThroughLibrary(row.name, &width);
+    EXPECT_EQ(width, 12u);
+    EXPECT_EQ(back, out.frameData);
+  }
+  EXPECT_EQ(testsupport::readFile(v1), v1Bytes);
+  EXPECT_EQ(testsupport::readFile(v2), v2Bytes);
+  EXPECT_EQ(m_driver.text(IDC_CURRENT_FILE), v2);  // the list's last entry
+  EXPECT_EQ(m_driver.shownText(IDC_FRAME_NUMBER), "2");
+  EXPECT_EQ(m_dlg.m_nFrame, 2u);
+  EXPECT_FALSE(partialLeft());
+}
+
+TEST_F(RewriteRun, RangesAreClippedToTheFrameAndPercentsOutsideZeroToHundredNeverBrighten) {
+  const std::vector<Model> models = {
+      {2, -5, 30},                         // a negative count changes nothing
+      {3, 2, static_cast<uint32_t>(-20)},  // below 0 scales as 0
+      {5, 1, 150},                         // above 100 scales as 100
+      {6, 0x7FFFFFFF, 0},                  // past the frame: clipped to channels 6 to 9
+      {4000000000u, 100, 10},              // beyond the frame
+      {0xFFFFFFF0u, 0x7FFFFFFF, 10},       // its end would wrap in 32 bits
+  };
+  show(models);
+  const std::vector<Bytes> frames = {{1, 2, 3, 0, 5, 6, 7, 0, 200, 255},
+                                     {255, 255, 255, 255, 255, 255, 255, 255, 255, 255}};
+  writeSequence(inShows("clip.fseq"), 1, NoCompression, frames, 10);
+  list(inShows("clip.fseq"));
+  m_prompts.expectBeep();
+  run();
+
+  const HandRead out = readByHand("clip.fseq");
+  ASSERT_EQ(out.error, "");
+  ASSERT_EQ(out.frameData.size(), 2u);
+  EXPECT_EQ(out.frameData[0], (Bytes{1, 2, 3, 0, 3, 6, 3, 0, 3, 3, 0, 0}));
+  EXPECT_EQ(out.frameData[1], (Bytes{255, 255, 255, 3, 3, 255, 3, 3, 3, 3, 0, 0}));
+}
+
+TEST_F(RewriteRun, AZeroFrameSourceGivesAHeaderOnlyOutputAndLeavesTheFrameField) {
+  show({{0, 8, 30}});
+  writeSequence(inShows("empty1.fseq"), 1, NoCompression, {}, 8);
+  writeSequence(inShows("empty2.fseq"), 2, ZstdCompression, {}, 8);
+  list(inShows("empty1.fseq"));
+  list(inShows("empty2.fseq"));
+  m_dlg.m_nFrame = 77;
+  m_dlg.UpdateData(FALSE);
+  m_prompts.expectBeep().expectBeep();
+  run();
+
+  for (const char* name : {"empty1.fseq", "empty2.fseq"}) {
+    const HandRead out = readByHand(name);
+    EXPECT_EQ(out.error, "") << name;
+    EXPECT_EQ(out.frames, 0u) << name;
+    EXPECT_EQ(out.channels, 8u) << name;
+    EXPECT_TRUE(out.frameData.empty()) << name;
+    EXPECT_EQ(out.variableHeaders, kProducer) << name;
+  }
+  EXPECT_EQ(m_driver.shownText(IDC_FRAME_NUMBER), "77");
+}
+
+// The sparse and 'E' samples come from another writer; their stored bytes are read here by
+// hand and checked against the sums their descriptions give.
+TEST_F(RewriteRun, SparseAndESourcesOfAnotherWriterLandAtTheirChannelsInZstdOutputs) {
+  struct Row {
+    const char* sample;
+    std::vector<Model> models;
+    uint32_t width;  // the highest channel a stored frame addresses
+  };
+  const Row rows[] = {
+      {"v2_sparse_none", {{0, 2, 50}, {55, 3, 30}, {101, 1, 0}}, 102},
+      {"eseq_first_channel_101", {{90, 20, 30}, {150, 100, 60}}, 160},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.sample);
+    m_dlg.ClearAllData();
+    show(row.models);
+    const std::string name = std::string(row.sample) + ".fseq";
+    const std::string bytes = testsupport::readFile(testsupport::dataPath("samples/" + name));
+    testsupport::writeFile("shows/" + name, bytes);
+    const testsupport::Json want =
+        testsupport::loadJson("samples/" + std::string(row.sample) + ".json");
+    const uint32_t offset = static_cast<uint32_t>(want["header"]["channel_data_offset"].u64());
+    const uint32_t stored = static_cast<uint32_t>(want["stored_frame_bytes"].u64());
+    const uint32_t frames = static_cast<uint32_t>(want["header"]["frame_count"].u64());
+    std::vector<Bytes> expected;
+    for (uint32_t f = 0; f < frames; ++f) {
+      const auto* data = reinterpret_cast<const uint8_t*>(bytes.data()) + offset + f * stored;
+      ASSERT_EQ(testsupport::sha256Hex(data, stored), want["frame_sha256"][f].str());
+      Bytes frame(row.width, 0);
+      uint32_t at = 0;
+      const testsupport::Json& ranges = want["sparse_ranges"];
+      for (size_t r = 0; r < ranges.size(); ++r) {
+        const uint32_t first = static_cast<uint32_t>(ranges[r][0].u64());
+        const uint32_t count = static_cast<uint32_t>(ranges[r][1].u64());
+        for (uint32_t c = 0; c < count; ++c) frame[first + c] = data[at + c];
+        at += count;
+      }
+      expected.push_back(padded(dimmedFrame(frame, row.models), (row.width + 3) / 4 * 4));
+    }
+    list(inShows(name));
+    m_prompts.expectBeep();
+    run();
+    m_dlg.m_listSequences.ResetContent();
+
+    const HandRead out = readByHand(name);
+    ASSERT_EQ(out.error, "");
+    EXPECT_EQ(out.compression, 1);  // a version-2 source gives zstd blocks, stored plain or not
+    EXPECT_EQ(out.channels, (row.width + 3) / 4 * 4);
+    EXPECT_EQ(out.sparseRanges, 0);
+    EXPECT_EQ(out.frameData, expected);
+    EXPECT_EQ(readThroughLibrary(name, nullptr), out.frameData);
+  }
+}
+
+TEST_F(RewriteRun, OfTwoSourcesOfOneFileNameTheLaterEntryGivesTheOutput) {
+  ASSERT_EQ(mkdir("shows/a", 0755), 0);
+  ASSERT_EQ(mkdir("shows/b", 0755), 0);
+  const std::vector<Bytes> first = {{10, 20, 30, 40}};
+  const std::vector<Bytes> second = {{50, 60, 70, 80, 90, 100, 110, 120}, {1, 2, 3, 4, 5, 6, 7, 8}};
+  writeSequence(inShows("a/Show.fseq"), 2, ZstdCompression, first, 4);
+  writeSequence(inShows("b/Show.fseq"), 1, NoCompression, second, 8);
+  list(inShows("b/Show.fseq"));
+  list(inShows("a/Show.fseq"));
+  show({{0, 8, 50}});
+  m_prompts.expectBeep().expectBeep();
+  run();
+  const HandRead out = readByHand("Show.fseq");
+  ASSERT_EQ(out.error, "");
+  EXPECT_EQ(out.compression, 0);  // the version-1 source of b
+  EXPECT_EQ(out.frameData, (std::vector<Bytes>{dimmedFrame(second[0], {{0, 8, 50}}),
+                                               dimmedFrame(second[1], {{0, 8, 50}})}));
+}
+
+TEST_F(RewriteRun, AnUnopenableSourceIsReportedAndTheNextOneStillRuns) {
+  testsupport::writeFile("shows/1bad.fseq", "this is no sequence file at all, only text");
+  writeSequence(inShows("2good.fseq"), 1, NoCompression, {{200, 100}}, 2);
+  list(inShows("2good.fseq"));
+  list(inShows("1bad.fseq"));
+  show({{0, 2, 50}});
+  m_prompts.answer(PromptKind::WindowMessageBox)
+      .expectBeep()
+      .answer(PromptKind::WindowMessageBox)
+      .expectBeep();
+  run();
+  EXPECT_EQ(seen(), (std::vector<std::string>{
+                        "MessageBox [] Error Opening " + inShows("1bad.fseq"),
+                        "Beep 1000 200",
+                        std::string("MessageBox [] ") + kFailed,
+                        "Beep 1000 200",
+                    }));
+  for (const PromptRequest& r : m_prompts.records()) {
+    if (r.kind == PromptKind::WindowMessageBox) {
+      EXPECT_EQ(r.owner, &m_dlg);
+    }
+  }
+  EXPECT_TRUE(testsupport::readFile("1bad.fseq").empty());
+  const HandRead out = readByHand("2good.fseq");
+  ASSERT_EQ(out.error, "");
+  EXPECT_EQ(out.frameData, (std::vector<Bytes>{{100, 50, 0, 0}}));
+  EXPECT_FALSE(partialLeft());
+}
+
+// A source in the working folder, a bare name from the list that a full path of the same name
+// would overwrite, and a link in the working folder to a source: each output is refused as
+// one that cannot be made, and every source stays byte for byte.
+TEST_F(RewriteRun, AnOutputThatWouldReplaceAListedSourceIsRefused) {
+  const std::vector<Bytes> frames = {{200, 100, 50, 25}};
+  writeSequence("Show.fseq", 1, NoCompression, frames, 4);
+  writeSequence(inShows("a.fseq"), 1, NoCompression, frames, 4);
+  writeSequence("a.fseq", 2, ZstdCompression, frames, 4);
+  writeSequence(inShows("c.fseq"), 1, NoCompression, frames, 4);
+  ASSERT_EQ(symlink("shows/c.fseq", "c.fseq"), 0);
+  const std::vector<std::string> sources = {"Show.fseq", "shows/a.fseq", "a.fseq", "shows/c.fseq"};
+  std::vector<std::string> before;
+  for (const std::string& s : sources) before.push_back(testsupport::readFile(s));
+  list(workingFolder() + "/Show.fseq");
+  list(inShows("a.fseq"));
+  list(inShows("c.fseq"));
+  list("a.fseq");
+  show({{0, 4, 30}});
+  for (int i = 0; i < 4; ++i) {
+    m_prompts.answer(PromptKind::WindowMessageBox)
+        .expectBeep()
+        .answer(PromptKind::WindowMessageBox);
+  }
+  run();
+
+  std::vector<std::string> expected;
+  for (const char* output : {"Show.fseq", "a.fseq", "c.fseq", "a.fseq"}) {
+    expected.push_back(std::string("MessageBox [] Error Opening ") + output);
+    expected.push_back("Beep 1000 200");
+    expected.push_back(std::string("MessageBox [] ") + kFailed);
+  }
+  EXPECT_EQ(seen(), expected);
+  for (size_t i = 0; i < sources.size(); ++i) {
+    EXPECT_EQ(testsupport::readFile(sources[i]), before[i]) << sources[i];
+  }
+  struct stat link;
+  ASSERT_EQ(lstat("c.fseq", &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_FALSE(partialLeft());
+}
+
+TEST_F(RewriteRun, ATruncatedSourceIsReportedAndLeavesNoOutputAndAnEarlierOneAsItWas) {
+  struct Row {
+    const char* name;
+    int version;
+    CompressionType compression;
+  };
+  const Row rows[] = {{"plain.fseq", 1, NoCompression}, {"zstd.fseq", 2, ZstdCompression}};
+  std::vector<Bytes> frames;
+  for (uint32_t f = 0; f < 40; ++f) {
+    Bytes frame(64);
+    for (size_t c = 0; c < frame.size(); ++c) frame[c] = static_cast<uint8_t>(f * 7 + c * 13);
+    frames.push_back(frame);
+  }
+  show({{0, 64, 30}});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    writeSequence(inShows(row.name), row.version, row.compression, frames, 64);
+    std::string bytes = testsupport::readFile(inShows(row.name));
+    bytes.resize(bytes.size() - 100);  // the last frames' bytes are gone
+    testsupport::writeFile(inShows(row.name), bytes);
+    testsupport::writeFile(row.name, "an earlier output");
+  }
+  list(inShows("plain.fseq"));
+  list(inShows("zstd.fseq"));
+  m_prompts.expectBeep()
+      .answer(PromptKind::WindowMessageBox)
+      .expectBeep()
+      .answer(PromptKind::WindowMessageBox);
+  run();
+  const std::string failed = std::string("MessageBox [] ") + kFailed;
+  EXPECT_EQ(seen(), (std::vector<std::string>{"Beep 1000 200", failed, "Beep 1000 200", failed}));
+  for (const Row& row : rows) {
+    EXPECT_EQ(testsupport::readFile(row.name), "an earlier output") << row.name;
+  }
+  EXPECT_FALSE(partialLeft());
+}
+
+TEST_F(RewriteRun, OnlyDatedEntriesRunAndTheRunLeavesTheBusyFlagAndTheChangeCount) {
+  run();  // an empty list: nothing shown, nothing sounds
+  EXPECT_TRUE(m_prompts.records().empty());
+
+  writeSequence(inShows("good.fseq"), 1, NoCompression, {{1, 2, 3, 4}}, 4);
+  list(inShows("good.fseq"));
+  m_dlg.m_listSequences.AddString(inShows("bare.fseq").c_str());  // no time: left out
+  writeSequence(inShows("bare.fseq"), 1, NoCompression, {{1, 2, 3, 4}}, 4);
+  m_dlg.m_bBusy = 1;
+  const int changes = g_nChangeCount;
+  // An out-of-range percent in a field: the run reads no field, so no message comes.
+  m_driver.replaceText(IDC_ALL_INTENSITY, "2");
+  m_prompts.expectBeep();
+  run();
+  EXPECT_EQ(seen(), std::vector<std::string>{"Beep 1000 200"});
+  EXPECT_TRUE(testsupport::readFile("bare.fseq").empty());
+  EXPECT_FALSE(testsupport::readFile("good.fseq").empty());
+  EXPECT_EQ(m_dlg.m_bBusy, 1);
+  EXPECT_EQ(g_nChangeCount, changes);
+  EXPECT_EQ(m_driver.text(IDC_CURRENT_FILE), inShows("good.fseq"));
+  EXPECT_EQ(m_driver.shownText(IDC_ALL_INTENSITY), "30");  // the members went into the fields
+  m_dlg.m_bBusy = 0;
+}
+
+TEST_F(RewriteRun, TheFrameFieldIsPaintedAtMostAboutThirtyTimesASecondAndAtTheLastFrame) {
+  const uint32_t kFrames = 20000;
+  std::vector<Bytes> frames(kFrames, Bytes{1, 2, 3, 4});
+  writeSequence(inShows("long.fseq"), 1, NoCompression, frames, 4);
+  list(inShows("long.fseq"));
+  show({{0, 4, 50}});
+  m_prompts.expectBeep();
+  const int before = m_driver.paints(IDC_FRAME_NUMBER);
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const int paints = m_driver.paints(IDC_FRAME_NUMBER) - before;
+  const auto bound = elapsed / std::chrono::milliseconds(33) + 2;  // plus the first and last
+  EXPECT_GE(paints, 2);
+  EXPECT_LE(paints, bound);
+  EXPECT_EQ(m_driver.shownText(IDC_FRAME_NUMBER), std::to_string(kFrames - 1));
+  EXPECT_EQ(m_dlg.m_nFrame, kFrames - 1);
+}
+
+TEST(Scaling, EveryByteAtEveryPercentFollowsTheFormula) {
+  // 256 values and a tail, at an odd start, so that whole blocks and single bytes both run.
+  for (uint32_t percent = 0; percent <= 100; ++percent) {
+    Bytes buffer(1 + 256 + 37);
+    for (size_t i = 1; i < buffer.size(); ++i) buffer[i] = static_cast<uint8_t>(i - 1);
+    ScaleChannels(buffer.data() + 1, buffer.size() - 1, percent);
+    for (size_t i = 1; i < buffer.size(); ++i) {
+      const uint8_t b = static_cast<uint8_t>(i - 1);
+      ASSERT_EQ(buffer[i], dimmed(b, static_cast<int>(percent))) << int{b} << " at " << percent;
+    }
+    EXPECT_EQ(buffer[0], 0);
+  }
+}
+
+TEST(Scaling, ThePercentIsTheIntensityReadSignedAndHeldToZeroToHundred) {
+  const std::pair<uint32_t, uint32_t> rows[] = {{0, 0},
+                                                {3, 3},
+                                                {30, 30},
+                                                {99, 99},
+                                                {100, 100},
+                                                {101, 100},
+                                                {0x7FFFFFFFu, 100},
+                                                {0xFFFFFFFFu, 0},
+                                                {0x80000000u, 0},
+                                                {static_cast<uint32_t>(-20), 0}};
+  for (const auto& row : rows) EXPECT_EQ(ScalingPercent(row.first), row.second) << row.first;
+}
+
+TEST(Scaling, ThePlanKeepsModelOrderAndJoinsOnlyNeighboursOfOnePercent) {
+  CNorvexDimmingDlg dlg;
+  struct Row {
+    const char* name;
+    std::vector<Model> models;
+    std::vector<ScaleRun> runs;
+  };
+  const Row rows[] = {
+      {"neighbours of one percent join",
+       {{0, 4, 30}, {4, 4, 30}, {8, 2, 40}},
+       {{0, 8, 30}, {8, 2, 40}}},
+      {"a gap keeps them apart", {{0, 4, 30}, {5, 4, 30}}, {{0, 4, 30}, {5, 4, 30}}},
+      {"overlaps stay in order", {{0, 6, 30}, {4, 4, 30}}, {{0, 6, 30}, {4, 4, 30}}},
+      {"undimmed and empty models are left out",
+       {{0, 4, 100}, {4, 4, 250}, {8, 0, 30}, {8, -3, 30}},
+       {}},
+      {"clipped to the frame", {{14, 10, 30}, {16, 1, 30}}, {{14, 2, 30}}},
+  };
+  for (const Row& row : rows) {
+    for (const Model& m : row.models) {
+      auto* record = new CModelRecord;
+      record->m_nStart = m.start;
+      record->m_nChannels = m.channels;
+      record->m_nIntensity = m.intensity;
+      g_models.push_back(record);
+    }
+    const std::vector<ScaleRun> runs = PlanScaling(16);
+    ASSERT_EQ(runs.size(), row.runs.size()) << row.name;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].start, row.runs[i].start) << row.name;
+      EXPECT_EQ(runs[i].count, row.runs[i].count) << row.name;
+      EXPECT_EQ(runs[i].percent, row.runs[i].percent) << row.name;
+    }
+    dlg.ClearAllData();
+  }
+}

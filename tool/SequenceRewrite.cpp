@@ -1,0 +1,222 @@
+// The rewrite of one sequence through the sequential reader and writer, its scaling, and the
+// frame number shown while it runs.
+#include "SequenceRewrite.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "FSEQReader.h"
+#include "FSEQWriter.h"
+#include "Norvex_DimmingDlg.h"
+#include "ShowData.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// About 30 paints a second: each costs about as much as copying a small show's frame.
+const Clock::duration kPaintInterval = std::chrono::milliseconds(33);
+
+struct Progress {
+  uint32_t lastFrame = 0;
+  bool shownYet = false;
+  Clock::time_point shownAt;
+};
+Progress g_progress;
+
+void StartProgress(uint32_t frameCount) {
+  g_progress.lastFrame = frameCount - 1;
+  g_progress.shownYet = false;
+}
+
+void ShowFrame(uint32_t frame) {
+  if (g_pDlg == nullptr) return;
+  g_pDlg->SetFrameNumber(static_cast<int>(frame));
+  g_progress.shownYet = true;
+  g_progress.shownAt = Clock::now();
+}
+
+void ShowOpeningError(const char* name) {
+  if (g_pDlg == nullptr) return;
+  const CString text = CString("Error Opening ") + name;
+  g_pDlg->MessageBox(text, "", MB_OK);
+}
+
+// The file name: a Linux path's folders end at '/', and a backslash is part of a name.
+CString OutputNameOf(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return CString(slash != nullptr ? slash + 1 : path);
+}
+
+bool SameFile(const struct stat& a, const char* path) {
+  struct stat b;
+  return stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when the output's name already names the source, or any file of the sequence list
+// (also through a link): writing it would destroy a sequence that the user still has to run
+// or keeps as a source.
+bool NamesASource(const char* outputName, const char* source) {
+  struct stat output;
+  if (stat(outputName, &output) != 0) return false;
+  if (SameFile(output, source)) return true;
+  if (g_pDlg == nullptr) return false;
+  const int n = g_pDlg->m_listSequences.GetCount();
+  for (int i = 0; i < n; ++i) {
+    CString entry;
+    g_pDlg->m_listSequences.GetText(i, entry);
+    if (SameFile(output, SequenceEntryPath(entry))) return true;
+  }
+  return false;
+}
+
+// The output while it is written: a new file of its own in the working folder, renamed to the
+// output's name once complete and removed otherwise, so that a failed file leaves nothing and
+// an earlier output of that name stays until the new one is whole.
+class PartialOutput {
+ public:
+  PartialOutput() = default;
+  ~PartialOutput() {
+    if (!m_name.empty()) std::remove(m_name.c_str());
+  }
+  PartialOutput(const PartialOutput&) = delete;
+  PartialOutput& operator=(const PartialOutput&) = delete;
+
+  // Reserves a name no other file has (made with the usual permissions); false when none.
+  bool create() {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      const std::string name =
+          "Norvex_Dimming-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".partial";
+      const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      if (fd >= 0) {
+        close(fd);
+        m_name = name;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    return false;
+  }
+  const char* name() const { return m_name.c_str(); }
+  bool keepAs(const char* finalName) {
+    if (std::rename(m_name.c_str(), finalName) != 0) return false;
+    m_name.clear();
+    return true;
+  }
+
+ private:
+  std::string m_name;
+};
+
+// b * p / 100 for a byte b and p of 0 to 100: b * p stays below 2^16, where a multiply-high
+// by 41944 and a shift by 6 divide by 100 exactly; 16-bit lanes let the loop run on vectors.
+inline uint8_t Scaled(uint8_t b, uint16_t p) {
+  const uint16_t x = static_cast<uint16_t>(b * p);
+  const uint16_t high = static_cast<uint16_t>((static_cast<uint32_t>(x) * 41944u) >> 16);
+  const uint16_t v = static_cast<uint16_t>(high >> 6);
+  const uint16_t darkened = static_cast<uint16_t>((v == 0) & (b != 0));
+  return static_cast<uint8_t>(v | static_cast<uint16_t>(darkened * 3));
+}
+
+}  // namespace
+
+uint32_t ScalingPercent(uint32_t intensity) {
+  const int32_t percent = static_cast<int32_t>(intensity);
+  return static_cast<uint32_t>(std::clamp<int32_t>(percent, 0, 100));
+}
+
+std::vector<ScaleRun> PlanScaling(uint32_t frameChannels) {
+  std::vector<ScaleRun> runs;
+  for (const CModelRecord* model : g_models) {
+    const uint32_t percent = ScalingPercent(model->m_nIntensity);
+    if (percent >= 100 || model->m_nChannels <= 0 || model->m_nStart >= frameChannels) continue;
+    const uint64_t end = std::min<uint64_t>(
+        uint64_t{model->m_nStart} + static_cast<uint64_t>(model->m_nChannels), frameChannels);
+    const uint32_t count = static_cast<uint32_t>(end - model->m_nStart);
+    // Joining only neighbours keeps the order in which overlapping models scale.
+    if (!runs.empty() && runs.back().percent == percent &&
+        uint64_t{runs.back().start} + runs.back().count == model->m_nStart) {
+      runs.back().count += count;
+    } else {
+      runs.push_back(ScaleRun{model->m_nStart, count, percent});
+    }
+  }
+  return runs;
+}
+
+// Blocks of a fixed length vectorise at every optimisation level that vectorises at all; the
+// few bytes after the last block go one by one.
+void ScaleChannels(uint8_t* bytes, size_t count, uint32_t percent) {
+  const uint16_t p = static_cast<uint16_t>(std::min<uint32_t>(percent, 100));
+  const size_t kBlock = 32;
+  size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    uint8_t* block = bytes + i;
+    for (size_t k = 0; k < kBlock; ++k) block[k] = Scaled(block[k], p);
+  }
+  for (; i < count; ++i) bytes[i] = Scaled(bytes[i], p);
+}
+
+void ScaleFrame(uint8_t* frame, const std::vector<ScaleRun>& runs) {
+  for (const ScaleRun& run : runs) ScaleChannels(frame + run.start, run.count, run.percent);
+}
+
+void ReportProgress(int nFrame) {
+  const uint32_t frame = static_cast<uint32_t>(nFrame);
+  if (g_progress.shownYet && frame != g_progress.lastFrame &&
+      Clock::now() - g_progress.shownAt < kPaintInterval) {
+    return;
+  }
+  ShowFrame(frame);
+}
+
+int ModifySequence(const char* path) {
+  PartialOutput partial;  // declared first, so that it goes after the records have closed it
+  FSEQReader FR;
+  FSEQWriter FW;
+  const CString outputName = OutputNameOf(path);
+
+  if (FR.openSequence(path)) {
+    ShowOpeningError(path);
+    return 1;
+  }
+  if (NamesASource(outputName, path) || !partial.create() ||
+      FW.createSequence(partial.name(), FR.m_isVersion2, static_cast<int>(FR.m_stepTime),
+                        static_cast<int>(FR.m_channelCount), static_cast<int>(FR.m_frameCount))) {
+    FR.closeSequence();
+    ShowOpeningError(outputName);
+    return 1;
+  }
+
+  // The reader's buffer holds the writer's whole frame, its channel count rounded up to a
+  // multiple of 4; the added bytes are never written, so they stay 0 in every frame.
+  const std::vector<ScaleRun> runs = PlanScaling(FR.m_channelCount);
+  StartProgress(FR.m_frameCount);
+  for (uint32_t f = 0; f < FR.m_frameCount; ++f) {
+    ReportProgress(static_cast<int>(f));
+    bool copied = FR.readNextFrame();
+    if (copied) {
+      ScaleFrame(FR.m_frameBuffer, runs);
+      copied = !FW.writeNextFrame(FR.m_frameBuffer);
+    }
+    // A frame not read (a truncated or damaged source) or not written ends the file.
+    if (!copied) {
+      ShowFrame(f);
+      FR.closeSequence();
+      FW.closeSequence();
+      return 1;
+    }
+  }
+  FR.closeSequence();
+  FW.closeSequence();
+  if (!FW.isComplete() || !partial.keepAs(outputName)) return 1;
+  return 0;
+}
