@@ -1,8 +1,10 @@
-// The main dialog: construction, data exchange, start, painting, the message map, the
-// show-folder choice, the sequence list and the handler of the rewrite run.
+// The main dialog: construction, data exchange, start, painting, the message map, the show-folder
+// choice, the intensity buttons, the sequence list and the handler of the rewrite run.
 #include "Norvex_DimmingDlg.h"
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "AfxDlgs.h"
 #include "SequenceRewrite.h"
@@ -23,7 +25,8 @@ CNorvexDimmingDlg::CNorvexDimmingDlg(CWnd* pParent)
       m_nSelectedIntensity(30),
       m_nAllIntensity(30),
       m_nFrame(0),
-      m_bBusy(0) {
+      m_bBusy(0),
+      m_bFolderLoaded(false) {
   m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
 }
 
@@ -64,6 +67,8 @@ BOOL CNorvexDimmingDlg::OnInitDialog() {
 
   g_pDlg = this;
 
+  LoadConfig();
+
   return TRUE;
 }
 
@@ -92,9 +97,6 @@ HCURSOR CNorvexDimmingDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIc
 // Enter with the focus off the push buttons: the dialog stays as it is.
 void CNorvexDimmingDlg::OnBnClickedOk() {}
 
-// The dialog ends here only: the Cancel button, Esc and closing the window all come here.
-void CNorvexDimmingDlg::OnBnClickedCancel() { CDialogEx::OnCancel(); }
-
 // The folder shows, and both paths point into it, before its test; only a folder that holds
 // both show files replaces the show data.
 void CNorvexDimmingDlg::OnBnClickedChooseFolder() {
@@ -107,12 +109,7 @@ void CNorvexDimmingDlg::OnBnClickedChooseFolder() {
   if (dlgFolder.DoModal() == IDOK) {
     m_strFolderPath = dlgFolder.GetPathName();
     UpdateData(FALSE);
-    g_strNetworksPath = m_strFolderPath + "/norvex_networks.xml";
-    g_strEffectsPath = m_strFolderPath + "/norvex_rgbeffects.xml";
-    int found = 0;
-    if (FileExists(g_strNetworksPath)) ++found;
-    if (FileExists(g_strEffectsPath)) ++found;
-    if (found != 2) {
+    if (SetShowFolderPaths(m_strFolderPath) != 2) {
       MessageBox(
           "Does NOT Appear to be an Norvex Folder - Can't find norvex_networks.xml or "
           "norvex_rgbeffects.xml");
@@ -120,17 +117,78 @@ void CNorvexDimmingDlg::OnBnClickedChooseFolder() {
       ClearAllData();
       ReadNetworksFile();
       ReadEffectsFile();
+      m_strLoadedFolder = m_strFolderPath;
+      m_bFolderLoaded = true;
       ++g_nChangeCount;
     }
   }
   m_bBusy = 0;
 }
 
-// The handlers below are routed here and do their work once the configuration file and the
-// intensity editing exist.
-void CNorvexDimmingDlg::OnBnClickedSave() {}
-void CNorvexDimmingDlg::OnBnClickedSetAll() {}
-void CNorvexDimmingDlg::OnBnClickedSetSelected() {}
+int SetShowFolderPaths(const CString& folder) {
+  g_strNetworksPath = folder + "/norvex_networks.xml";
+  g_strEffectsPath = folder + "/norvex_rgbeffects.xml";
+  int found = 0;
+  if (FileExists(g_strNetworksPath)) ++found;
+  if (FileExists(g_strEffectsPath)) ++found;
+  return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The intensity buttons. A refused percent changes nothing; every other press counts a change,
+// also one that changed no percent.
+
+namespace {
+
+// The percent holds no colon, so the name follows the line's first ':' and its blanks.
+CString ModelListLineName(const CString& line) {
+  const char* name = std::strchr(line.GetString(), ':');
+  if (name == nullptr) return CString();
+  ++name;
+  while (*name == ' ') ++name;
+  return CString(name);
+}
+
+}  // namespace
+
+void CNorvexDimmingDlg::OnBnClickedSetAll() {
+  if (!UpdateData(TRUE)) return;
+  if (m_bBusy != 0) return;
+  m_bBusy = 1;
+  for (CModelRecord* model : g_models) model->m_nIntensity = m_nAllIntensity;
+  RefillModelList();
+  g_nChangeCount += 1;
+  UpdateData(FALSE);
+  m_bBusy = 0;
+}
+
+// Of models with the same name, the one that comes first in start order takes the percent.
+void CNorvexDimmingDlg::OnBnClickedSetSelected() {
+  if (!UpdateData(TRUE)) return;
+  if (m_bBusy != 0) return;
+  m_bBusy = 1;
+  const int n = m_listModels.GetSelCount();
+  if (n > 0) {
+    std::vector<int> selected(static_cast<size_t>(n));
+    const int fetched = m_listModels.GetSelItems(n, selected.data());
+    selected.resize(static_cast<size_t>(fetched < 0 ? 0 : fetched));
+    for (const int index : selected) {
+      CString line;
+      m_listModels.GetText(index, line);
+      const CString name = ModelListLineName(line);
+      for (CModelRecord* model : g_models) {
+        if (model->m_strName == name) {
+          model->m_nIntensity = m_nSelectedIntensity;
+          break;
+        }
+      }
+    }
+  }
+  RefillModelList();
+  g_nChangeCount += 1;
+  UpdateData(FALSE);
+  m_bBusy = 0;
+}
 
 // ---------------------------------------------------------------------------------------------
 // The sequence list.

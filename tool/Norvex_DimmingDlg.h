@@ -25,6 +25,10 @@ class CNorvexDimmingDlg : public CDialogEx {
   CString m_strCurrentFile;
   UINT m_nFrame;
   int m_bBusy;  // set while an editing handler does its work, so that no other starts
+  // The folder whose show files passed their test and were read, which Save writes; the
+  // folder field may show a folder that was refused since.
+  CString m_strLoadedFolder;
+  bool m_bFolderLoaded;
 
   // Drops every controller, model and saved intensity, and empties the sequence list.
   void ClearAllData();
@@ -34,7 +38,8 @@ class CNorvexDimmingDlg : public CDialogEx {
   // Adds one line per model to the model list, in name order; the refill empties it first.
   void FillModelList();
   void RefillModelList();
-  // Restores the show folder, the intensities and the sequence list from Config.txt.
+  // Restores the show folder, the intensities and the sequence list from Config.txt, then
+  // reads the show folder (ConfigFile.cpp).
   void LoadConfig();
   // Shows the index of the frame being rewritten.
   void SetFrameNumber(int nFrame);
@@ -59,6 +64,9 @@ class CNorvexDimmingDlg : public CDialogEx {
 };
 
 extern int32_t g_nNextChannel;  // next free channel while the controllers are read
+
+// Points both show-file paths into the folder; gives how many of the two name an existing file.
+int SetShowFolderPaths(const CString& folder);
 
 // Non-zero when the path names a regular file (a folder, pipe or device is no file to load).
 int FileExists(const char* path);

@@ -266,13 +266,22 @@ TEST(NorvexDimmingDlg, EveryWayOutGoesThroughCancel) {
          d.press(Key::Space);
        }},
   };
-  for (const Row& row : rows) {
-    CNorvexDimmingDlg dlg;
-    ControlDriver driver(dlg);
-    row.leave(driver);
-    EXPECT_TRUE(driver.ended()) << row.name;
-    EXPECT_EQ(driver.result(), IDCANCEL) << row.name;
+  // Without a change nothing is asked; after one, the question comes first (answered No).
+  for (const int changes : {0, 1}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + (changes != 0 ? ", after a change" : ""));
+      g_nChangeCount = changes;
+      CNorvexDimmingDlg dlg;
+      ControlDriver driver(dlg);
+      ScriptedPrompts prompts;
+      if (changes != 0) prompts.answer(PromptKind::WindowMessageBox, IDNO);
+      row.leave(driver);
+      EXPECT_EQ(prompts.records().size(), changes != 0 ? 1u : 0u);
+      EXPECT_TRUE(driver.ended());
+      EXPECT_EQ(driver.result(), IDCANCEL);
+    }
   }
+  g_nChangeCount = 0;
 }
 
 TEST(NorvexDimmingDlg, ResizingMovesNoControl) {
@@ -374,11 +383,18 @@ TEST(NorvexDimmingDlg, EveryButtonIsRoutedToItsOwnHandler) {
   ScriptedPrompts prompts;
   prompts.answer(PromptKind::FolderPicker, IDCANCEL);  // "Norvex Path" asks for a folder
   prompts.answer(PromptKind::FileOpen, IDCANCEL);      // Add Sequence's file dialog
+  g_nChangeCount = 0;
   for (int id : {IDC_CHOOSE_FOLDER, IDC_SAVE, IDC_ADD_SEQUENCE, IDC_REMOVE_SEQUENCE, IDC_SET_ALL,
                  IDC_SET_SELECTED, IDC_MODIFY_SEQUENCES}) {
     driver.click(id);
     EXPECT_FALSE(driver.ended()) << id;
   }
+  // The two intensity buttons counted a change, so Cancel asks before it ends the dialog.
+  EXPECT_EQ(g_nChangeCount, 2);
+  prompts.answer(PromptKind::WindowMessageBox, IDNO);
+  driver.click(IDCANCEL);
+  EXPECT_TRUE(driver.ended());
+  g_nChangeCount = 0;
 }
 
 TEST(NorvexDimmingDlg, TheXmlDocumentDecodesEntitiesAndKeepsWhitespace) {
