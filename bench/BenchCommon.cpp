@@ -18,6 +18,7 @@
 #include "FSEQFile.h"
 #include "FSEQReader.h"
 #include "FSEQWriter.h"
+#include "PeakMemory.h"
 #include "V2CompressedHandler.h"
 #include "V2FSEQFile.h"
 
@@ -216,19 +217,6 @@ std::pair<double, double> pairedMedian(const std::function<void()>& a,
   return {ta[ta.size() / 2], tb[tb.size() / 2]};
 }
 
-static long residentKiB(const char* field) {
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (f == nullptr) return -1;
-  char line[256];
-  long value = -1;
-  const size_t n = std::strlen(field);
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::strncmp(line, field, n) == 0) value = std::strtol(line + n, nullptr, 10);
-  }
-  std::fclose(f);
-  return value;
-}
-
 // Peak resident memory, in KiB, that running the command adds to the process: measured in
 // a child, so that no run inherits another's peak.
 long peakKiB(const std::function<void()>& run) {
@@ -237,14 +225,9 @@ long peakKiB(const std::function<void()>& run) {
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    FILE* reset = std::fopen("/proc/self/clear_refs", "w");  // restarts the high-water mark
-    if (reset != nullptr) {
-      std::fputs("5", reset);
-      std::fclose(reset);
-    }
-    const long start = residentKiB("VmRSS:");
+    const testsupport::PeakMemory peak;
     run();
-    const long grown = residentKiB("VmHWM:") - start;
+    const long grown = peak.residentGrownKiB();
     if (write(fds[1], &grown, sizeof grown) != sizeof grown) _exit(1);
     _exit(0);
   }

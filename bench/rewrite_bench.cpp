@@ -1,6 +1,7 @@
 // Rewrite benchmark: the tool's whole rewrite of a sequence (ModifySequence, with the offscreen
 // dialog showing its progress) against the plain zstd copy of the same source, undimmed and
-// with every channel dimmed, and the peak memory of the rewrite for two lengths of source.
+// with every channel dimmed and with neighbouring models at different percents, and the peak memory
+// of the rewrite for two lengths of source.
 //
 //   rewrite_bench [channels] [frames] [models]   defaults: 100000 2000 3000
 #include <sys/stat.h>
@@ -52,6 +53,12 @@ void setIntensity(uint32_t percent) {
   for (CModelRecord* model : g_models) model->m_nIntensity = percent;
 }
 
+// Neighbours at different percents, some undimmed: every model a run of its own.
+void setMixedIntensities() {
+  const uint32_t percents[] = {30, 60, 100};
+  for (size_t i = 0; i < g_models.size(); ++i) g_models[i]->m_nIntensity = percents[i % 3];
+}
+
 void rewrite() {
   if (ModifySequence("src/bench.fseq") != 0) {
     std::fprintf(stderr, "the rewrite failed\n");
@@ -63,6 +70,28 @@ void report(const char* what, std::pair<double, double> times, double target) {
   const double ratio = times.first / times.second;
   std::printf("  %-30s rewrite %7.3f s  zstd copy %7.3f s  ratio %5.2f (target <= %.2f) %s\n", what,
               times.first, times.second, ratio, target, ratio <= target ? "ok" : "MISS");
+}
+
+// A dimmed rewrite compresses other bytes than the source holds, and zstd's speed depends on
+// the bytes: the baseline that counts copies a source that already holds the dimmed frames
+// (the rewrite's own output), so that only the scaling and the progress make the difference.
+// The ratio against the copy of the undimmed source is shown beside it.
+void reportDimmed(const char* what, double target) {
+  rewrite();
+  if (std::rename("bench.fseq", "src/dimmed.fseq") != 0) {
+    std::perror("dimmed source");
+    std::exit(1);
+  }
+  const std::pair<double, double> same = pairedMedian(
+      rewrite, [] { zstdBaseline("src/dimmed.fseq", "bench_base.fseq"); }, kRuns);
+  const std::pair<double, double> source = pairedMedian(
+      rewrite, [] { zstdBaseline("src/bench.fseq", "bench_base.fseq"); }, kRuns);
+  std::printf(
+      "  %-30s rewrite %7.3f s  zstd copy of its frames %7.3f s  ratio %5.2f (target <= %.2f) "
+      "%s; against the source's copy %5.2f\n",
+      what, same.first, same.second, same.first / same.second, target,
+      same.first / same.second <= target ? "ok" : "MISS", source.first / source.second);
+  std::remove("src/dimmed.fseq");
 }
 
 long runSize(uint32_t channels, uint32_t frames) {
@@ -80,10 +109,10 @@ long runSize(uint32_t channels, uint32_t frames) {
               "nothing dimmed, for comparison", library.first, library.second,
               library.first / library.second);
   setIntensity(30);
-  report("every channel dimmed",
-         pairedMedian(
-             rewrite, [] { zstdBaseline("src/bench.fseq", "bench_base.fseq"); }, kRuns),
-         1.25);
+  reportDimmed("every channel dimmed", 1.25);
+  setMixedIntensities();
+  reportDimmed("models at 30, 60 and 100 %", 1.25);
+  setIntensity(30);
   const long peak = peakKiB(rewrite);
   std::printf("  peak memory of a dimmed rewrite: +%ld KiB\n", peak);
   for (const char* f : {"src/bench.fseq", "bench.fseq", "bench_base.fseq", "bench_copy.fseq"})

@@ -11,11 +11,14 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/norvex-fuzz-XXXXXX)
 python3 "$here/make_seeds.py" "$work/seeds"
 
-# Resident memory is what must stay bounded; a frame of a declared width is allocated as zero
-# pages that cost nothing until written, so one allocation may be as large as the widest
-# frame a header can declare (4 GiB) without being a fault.
-export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
-limits=(-rss_limit_mb=1024 -malloc_limit_mb=4200 -timeout=10)
+# Huge allocations come back null, as they may on a real machine, instead of aborting. A
+# small quarantine keeps freed blocks from counting as resident.
+export ASAN_OPTIONS=allocator_may_return_null=1:quarantine_size_mb=16:detect_leaks=1
+# Resident memory is limited, so that a buffer growing with what a file claims is caught
+# however it grows. A single allocation may reach 4 GiB: the reader's frame buffer has the
+# declared width, as zero pages that cost nothing until written (under the sanitizer its
+# shadow, an eighth of it, is written for a moment).
+limits=(-rss_limit_mb=1024 -malloc_limit_mb=4097 -timeout=10)
 
 # harness, its seeds, the longest input
 harnesses=("sequence sequence 70000" "rewrite sequence 16384" "show_xml xml 8192"

@@ -284,6 +284,9 @@ std::string FSEQFile::mediaFileNameOf(const std::string& filename) {
 void FSEQFile::readVariableHeaders(const std::vector<uint8_t>& header, uint32_t start) {
   const uint64_t size = header.size();
   uint64_t pos = start;
+  // Extended data held by all records together: never more than the file itself holds, so
+  // that records which each claim the whole file cannot multiply it in memory.
+  uint64_t extendedHeld = 0;
   while (pos + 4 < size) {
     const uint32_t len = readUInt16LE(&header[pos]);
     VariableHeader vheader;
@@ -315,7 +318,8 @@ void FSEQFile::readVariableHeaders(const std::vector<uint8_t>& header, uint32_t 
       vheader.isExtended = true;
       const uint64_t dataOffset = readUInt64LE(&header[pos + 6]);
       const uint32_t dataLength = readUInt32LE(&header[pos + 14]);
-      if (dataOffset > m_seqFileLength || dataLength > m_seqFileLength - dataOffset) {
+      if (dataOffset > m_seqFileLength || dataLength > m_seqFileLength - dataOffset ||
+          dataLength > m_seqFileLength - extendedHeld) {
         logErrorMessage(1,
                         "VariableHeader '%c%c' has out of bounds extended data: offset %llu, "
                         "length %u bytes, file length %llu bytes\n",
@@ -339,6 +343,7 @@ void FSEQFile::readVariableHeaders(const std::vector<uint8_t>& header, uint32_t 
       seekTo(dataOffset, 0);
       readBytes(vheader.payload.data(), dataLength);
       seekTo(here, 0);
+      extendedHeld += dataLength;
       m_variableHeaderList.push_back(std::move(vheader));
       pos += 18;
       continue;
@@ -359,6 +364,21 @@ void FSEQFile::readVariableHeaders(const std::vector<uint8_t>& header, uint32_t 
     m_variableHeaderList.push_back(std::move(vheader));
     pos += len;
   }
+}
+
+uint64_t FSEQFile::bytesHeldAt(uint64_t offset, uint64_t count) const {
+  if (offset >= m_seqFileLength) return 0;
+  return std::min(count, m_seqFileLength - offset);
+}
+
+bool FSEQFile::mayAppendFrame(uint32_t frame) {
+  if (m_errorState) return false;
+  if (m_headerWritten) return true;
+  // The header is written over the start of the file later, and would hide these bytes.
+  logErrorMessage(1, "Error writing FSEQ file (%s), frame %u appended before the header\n",
+                  m_seqFilename.c_str(), static_cast<unsigned>(frame));
+  setErrorState(nullptr);
+  return false;
 }
 
 bool FSEQFile::frameSizeOf(uint64_t total, uint32_t& frameDataSize) {

@@ -90,6 +90,10 @@ class FSEQFile {
   uint64_t filePosition();
   void readAhead(uint64_t offset, uint64_t length);
 
+  // How many of count bytes from offset on the file holds (its length measured at opening):
+  // frames are allocated only for bytes that the file can hold.
+  uint64_t bytesHeldAt(uint64_t offset, uint64_t count) const;
+
   bool isFileOpen() const { return m_fileHandle != nullptr; }
   bool isMemoryMode() const { return m_memoryMode; }
   const std::vector<uint8_t>& memoryBuffer() const { return m_memBuffer; }
@@ -107,6 +111,11 @@ class FSEQFile {
   FSEQFile(const std::string& filename, FILE* file, const std::vector<uint8_t>& header);
 
   void readVariableHeaders(const std::vector<uint8_t>& header, uint32_t start);
+
+  // Frames go after the header: false (logged, the error state set) before writeFileHeader
+  // has written it, and false once the file is in its error state.
+  bool mayAppendFrame(uint32_t frame);
+  void markHeaderWritten() { m_headerWritten = true; }
 
   // The frame size of selected ranges that add up to total bytes: false (logged) when a frame
   // object cannot hold them (over 32 bits), the size then being 0.
@@ -137,4 +146,5 @@ class FSEQFile {
   bool m_memoryMode = false;
   bool m_forWriting = false;
   bool m_errorState = false;
+  bool m_headerWritten = false;
 };

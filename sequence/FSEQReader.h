@@ -27,4 +27,7 @@ class FSEQReader {
   int m_isOpen;
   uint8_t* m_frameBuffer;  // roundTo4(m_channelCount) bytes, zero-filled when made
   std::vector<ChannelRange> m_channelRanges;
+
+ private:
+  uint64_t m_frameBufferBytes;  // what was allocated behind m_frameBuffer
 };

@@ -43,6 +43,12 @@ bool FSEQWriter::createSequence(const char* name, int compress, int stepTime, in
   m_sequence =
       FSEQFile::createForWriting(name, 2, compress != 0 ? ZstdCompression : NoCompression, 2);
   if (m_sequence == nullptr) return true;
+  if (m_sequence->isMemoryMode()) {
+    // "-memory-" puts nothing on disk: for the caller that is a file not created.
+    delete m_sequence;
+    m_sequence = nullptr;
+    return true;
+  }
   m_sequence->setMinorVersion(2);
   m_sequence->setSeqChannelCount(static_cast<uint32_t>(roundTo4(m_channelCount)));
   m_sequence->setSeqStepTime(static_cast<uint32_t>(m_stepTime) & 0xFFFF);

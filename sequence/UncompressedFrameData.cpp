@@ -11,6 +11,17 @@ UncompressedFrameData::UncompressedFrameData(uint32_t frame, uint32_t byteCount,
       m_bytes(static_cast<uint8_t*>(std::calloc(byteCount == 0 ? 1 : byteCount, 1))),
       m_copyRanges(ranges) {}
 
+UncompressedFrameData::UncompressedFrameData(uint32_t frame, uint8_t* bytes, uint32_t byteCount,
+                                             const std::vector<ChannelRange>& ranges)
+    : FSEQFile::FrameData(frame), m_byteCount(byteCount), m_bytes(bytes), m_copyRanges(ranges) {}
+
+UncompressedFrameData* UncompressedFrameData::incomplete(uint32_t frame,
+                                                         const std::vector<ChannelRange>& ranges) {
+  UncompressedFrameData* data = new UncompressedFrameData(frame, 0, ranges);
+  data->markIncomplete();
+  return data;
+}
+
 UncompressedFrameData::~UncompressedFrameData() { std::free(m_bytes); }
 
 bool UncompressedFrameData::copyChannels(uint8_t* dst, uint32_t maxChannels) const {

@@ -11,7 +11,13 @@ class UncompressedFrameData : public FSEQFile::FrameData {
   // The bytes are zero-filled; m_bytes stays null when the block cannot be had.
   UncompressedFrameData(uint32_t frame, uint32_t byteCount,
                         const std::vector<ChannelRange>& ranges);
+  // Takes over bytes, a block of at least byteCount bytes from malloc, already filled.
+  UncompressedFrameData(uint32_t frame, uint8_t* bytes, uint32_t byteCount,
+                        const std::vector<ChannelRange>& ranges);
   ~UncompressedFrameData() override;
+
+  // A frame whose bytes cannot be had: it holds none and copies nothing.
+  static UncompressedFrameData* incomplete(uint32_t frame, const std::vector<ChannelRange>& ranges);
 
   bool copyChannels(uint8_t* dst, uint32_t maxChannels) const override;
 

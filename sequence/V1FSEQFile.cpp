@@ -43,21 +43,32 @@ FSEQFile::FrameData* V1FSEQFile::getFrame(uint32_t frame) {
     std::vector<ChannelRange> range{{0, m_seqChannelCount}};
     selectReadRanges(range, frame);
   }
+  if (m_readRangesTooLarge) return UncompressedFrameData::incomplete(frame, m_readRanges);
   const uint64_t offset = m_seqChanDataOffset + uint64_t{frame} * m_seqChannelCount;
-  UncompressedFrameData* data = new UncompressedFrameData(frame, m_frameDataSize, m_readRanges);
-  if (m_readRangesTooLarge) {
-    data->markIncomplete();
-    return data;
-  }
-  if (data->m_bytes == nullptr) {
-    logErrorMessage(1, "Failed to allocate %u bytes for frame %d\n",
-                    static_cast<unsigned>(m_frameDataSize), static_cast<int>(frame));
-    return data;
-  }
   if (seekTo(offset, 0) != 0) {
     logErrorMessage(1, "Failed to seek to proper offset for channel data for frame %d! %llu\n",
                     static_cast<int>(frame), static_cast<unsigned long long>(offset));
-    data->markIncomplete();
+    return UncompressedFrameData::incomplete(frame, m_readRanges);
+  }
+  // A frame is allocated only when the file holds all of its bytes: a header may claim
+  // frames far wider than the file.
+  bool held = true;
+  for (const ChannelRange& range : m_readRanges) {
+    if (range.first >= m_seqChannelCount) continue;
+    const uint64_t got = bytesHeldAt(offset + range.first, range.second);
+    if (got < range.second) {
+      logErrorMessage(
+          1, "Failed to read channel data for frame %d!   Needed to read %d but read %d\n",
+          static_cast<int>(frame), static_cast<int>(range.second), static_cast<int>(got));
+      held = false;
+    }
+  }
+  if (!held) return UncompressedFrameData::incomplete(frame, m_readRanges);
+
+  UncompressedFrameData* data = new UncompressedFrameData(frame, m_frameDataSize, m_readRanges);
+  if (data->m_bytes == nullptr) {
+    logErrorMessage(1, "Failed to allocate %u bytes for frame %d\n",
+                    static_cast<unsigned>(m_frameDataSize), static_cast<int>(frame));
     return data;
   }
   uint32_t pos = 0;
@@ -76,8 +87,8 @@ FSEQFile::FrameData* V1FSEQFile::getFrame(uint32_t frame) {
   return data;
 }
 
-void V1FSEQFile::appendFrame(uint32_t, const uint8_t* data) {
-  if (hasError()) return;
+void V1FSEQFile::appendFrame(uint32_t frame, const uint8_t* data) {
+  if (!mayAppendFrame(frame)) return;
   writeBytes(data, m_seqChannelCount);
 }
 
@@ -121,6 +132,7 @@ void V1FSEQFile::writeFileHeader() {
   }
   checkHeaderEnd(pos);
   writeBytes(header.data(), header.size());
+  markHeaderWritten();
   logDebugMessage(1, "Setup for writing v1 FSEQ\n");
   logFileInformation(true);
 }

@@ -44,6 +44,17 @@ uint32_t V2CompressedHandler::planBlocks(int maxBlocks) {
   return need;
 }
 
+bool V2CompressedHandler::blockFits(size_t block, uint64_t length) {
+  if (length <= 0xFFFFFFFFu) return true;
+  logErrorMessage(1,
+                  "Error writing FSEQ file (%s), block %d of %llu bytes is longer than its index "
+                  "entry can hold\n",
+                  m_file->getSeqFilename().c_str(), static_cast<int>(block),
+                  static_cast<unsigned long long>(length));
+  m_file->setErrorState(nullptr);
+  return false;
+}
+
 void V2CompressedHandler::finishWriting() {
   std::vector<std::pair<uint32_t, uint64_t>>& offsets = m_file->m_frameOffsets;
   const uint64_t lastFrame = filePosition();
@@ -57,9 +68,13 @@ void V2CompressedHandler::finishWriting() {
   offsets.emplace_back(99999999, lastFrame);
   std::vector<uint8_t> index(8 * n, 0);
   for (size_t i = 0; i < n; ++i) {
+    const uint64_t length = offsets[i + 1].second - offsets[i].second;
+    if (!blockFits(i, length)) {
+      offsets.pop_back();
+      return;
+    }
     writeUInt32LE(&index[8 * i], offsets[i].first);
-    writeUInt32LE(&index[8 * i + 4],
-                  static_cast<uint32_t>((offsets[i + 1].second - offsets[i].second) & 0xFFFFFFFFu));
+    writeUInt32LE(&index[8 * i + 4], static_cast<uint32_t>(length));
   }
   writeBytes(index.data(), index.size());
   offsets.pop_back();

@@ -14,6 +14,10 @@ class V2CompressedHandler : public V2Handler {
 
   static const uint32_t kNoBlock = 99999;
 
+  // False (logged, the file in its error state) for a block longer than the index's 32-bit
+  // length field can hold: its entry would be wrong.
+  bool blockFits(size_t block, uint64_t length);
+
   uint32_t m_framesInBlock = 0;
   uint32_t m_framesDone = 0;
   uint32_t m_curBlock = kNoBlock;

@@ -60,6 +60,7 @@ V2FSEQFile::V2FSEQFile(const std::string& filename, FILE* file, const std::vecto
     readPos += 8;
     if (i == 0) readAhead(m_seqChanDataOffset, length);
   }
+  m_lastBlockEnd = m_frameOffsets.empty() ? m_seqFileLength : lastBlockOffset;
   if (m_compressionType == NoCompression) {
     m_frameOffsets.emplace_back(0, m_seqChanDataOffset);
   } else if (m_frameOffsets.empty()) {
@@ -143,11 +144,7 @@ FSEQFile::FrameData* V2FSEQFile::getFrame(uint32_t frame) {
                     static_cast<int>(frame));
     return nullptr;
   }
-  if (m_readRangesTooLarge) {
-    UncompressedFrameData* data = new UncompressedFrameData(frame, 0, m_readRanges);
-    data->markIncomplete();
-    return data;
-  }
+  if (m_readRangesTooLarge) return UncompressedFrameData::incomplete(frame, m_readRanges);
   try {
     return m_frameHandler->getFrame(frame);
   } catch (...) {
@@ -166,7 +163,7 @@ uint32_t V2FSEQFile::highestChannel() const {
 }
 
 void V2FSEQFile::appendFrame(uint32_t frame, const uint8_t* data) {
-  if (m_frameHandler && !hasError()) m_frameHandler->appendFrame(frame, data);
+  if (m_frameHandler && mayAppendFrame(frame)) m_frameHandler->appendFrame(frame, data);
 }
 
 void V2FSEQFile::finishWriting() {
@@ -282,6 +279,7 @@ void V2FSEQFile::writeFileHeader() {
   }
   checkHeaderEnd(pos);
   writeBytes(header.data(), header.size());
+  markHeaderWritten();
   logDebugMessage(1, "Setup for writing v2 FSEQ\n");
   logFileInformation(true);
 }

@@ -38,6 +38,9 @@ class V2FSEQFile : public FSEQFile {
   std::vector<ChannelRange> m_sparseRangeList;
   std::vector<ChannelRange> m_readRanges;
   std::vector<std::pair<uint32_t, uint64_t>> m_frameOffsets;
+  // Reading: where the last block ends by the index's lengths (the file's length when the
+  // index gave no block), so that data stored after the frames is not taken for a block.
+  uint64_t m_lastBlockEnd = 0;
   uint32_t m_frameDataSize = 0;
   bool m_allow4095Blocks = false;
   std::unique_ptr<V2Handler> m_frameHandler;  // declared last: destroyed first

@@ -88,6 +88,7 @@ void V2ZSTDCompressionHandler::appendFrame(uint32_t frame, const uint8_t* data) 
   if ((m_curBlock == 0 && m_framesDone == 10) ||
       (m_framesDone >= m_framesInBlock && m_file->m_frameOffsets.size() < m_numBlocks)) {
     endBlock();
+    blockFits(m_curBlock, filePosition() - m_file->m_frameOffsets.back().second);
     m_framesDone = 0;
     ++m_curBlock;
   }
@@ -135,6 +136,7 @@ bool V2ZSTDCompressionHandler::reserveOut(uint64_t size) {
   if (grown == nullptr) return false;
   m_outBuffer.dst = grown;
   m_outCapacity = static_cast<size_t>(size);
+  m_outBuffer.size = m_outCapacity;
   return true;
 }
 
@@ -144,10 +146,11 @@ bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame) {
   m_curBlock = block;
   m_framesDone = 0;
   m_framesInBlock = 0;
+  m_windowFirst = 0;
+  m_windowFrames = 0;
   m_blockFailed = false;
   m_inBuffer.size = 0;
   m_inBuffer.pos = 0;
-  m_outBuffer.size = 0;
   m_outBuffer.pos = 0;
 
   if (m_decompressStream == nullptr) {
@@ -170,46 +173,27 @@ bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame) {
   const uint64_t first = offsets[block].first;
   const uint64_t end = std::min<uint64_t>(offsets[block + 1].first, m_file->getSeqNumPeriods());
   m_framesInBlock = end > first ? static_cast<uint32_t>(end - first) : 0;
+  if (channels != 0) {
+    const uint64_t fit = std::max<uint64_t>(1, kDecodeWindowBytes / channels);
+    m_windowFrames = static_cast<uint32_t>(std::min<uint64_t>(fit, m_framesInBlock));
+  }
 
-  // Stored length: the distance to the next block, inside the file, and no more than zstd
-  // can need for the block's raw size.
+  // Stored bytes: up to the next block, the last block as long as its index entry says, and
+  // all inside the file. Nothing else bounds them: a stream flushed after every frame is
+  // longer than zstd's bound for its raw size.
   const uint64_t offset = offsets[block].second;
-  const uint64_t next = offsets[block + 1].second;
+  const bool last = block + 2 >= offsets.size();
+  const uint64_t storedEnd = last ? m_file->m_lastBlockEnd : offsets[block + 1].second;
   const uint64_t fileLength = m_file->getSeqFileLength();
-  uint64_t length = next > offset ? next - offset : 0;
-  length = offset >= fileLength ? 0 : std::min(length, fileLength - offset);
-  const uint64_t raw = channels * m_framesInBlock;
-  const size_t bound = raw < (uint64_t{1} << 40) ? ZSTD_compressBound(static_cast<size_t>(raw)) : 0;
-  if (bound != 0 && !ZSTD_isError(bound)) length = std::min<uint64_t>(length, bound);
+  m_blockNext = std::min(offset, fileLength);
+  m_blockEnd = std::max(m_blockNext, std::min(storedEnd, fileLength));
 
   if (m_framesInBlock == 0) return true;  // nothing to read; its frames fail when asked for
-
-  if (seekTo(offset, 0) != 0) {
-    logErrorMessage(1, "Failed to seek to block %d for frame %d\n", static_cast<int>(block),
-                    static_cast<int>(frame));
+  if (!readChunk(frame)) {
     forgetBlock();
     return false;
   }
-  if (length > m_inCapacity) {
-    void* grown = length <= SIZE_MAX
-                      ? std::realloc(const_cast<void*>(m_inBuffer.src), static_cast<size_t>(length))
-                      : nullptr;
-    if (grown == nullptr) {
-      logDebugMessage(1, " getFrame m_inBuffer.src malloc failed.\n");
-      forgetBlock();
-      return false;
-    }
-    m_inBuffer.src = grown;
-    m_inCapacity = static_cast<size_t>(length);
-  }
-  const uint64_t got = length == 0 ? 0 : readBytes(const_cast<void*>(m_inBuffer.src), length);
-  if (got != length) {
-    logErrorMessage(
-        1, "Failed to read channel data for frame %d!   Needed to read %llu but read %d\n",
-        static_cast<int>(frame), static_cast<unsigned long long>(length), static_cast<int>(got));
-  }
-  m_inBuffer.size = static_cast<size_t>(got);
-  if (block + 2 < offsets.size()) {
+  if (!last) {
     const uint64_t a = offsets[block + 1].second;
     const uint64_t b = offsets[block + 2].second;
     readAhead(filePosition(), b > a ? b - a : 0);
@@ -217,53 +201,105 @@ bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame) {
   return true;
 }
 
-bool V2ZSTDCompressionHandler::decodeUpTo(uint32_t index, uint32_t frame) {
-  const uint64_t channels = m_file->getSeqChannelCount();
-  const uint64_t need = (uint64_t{index} + 1) * channels;
-  const uint64_t whole = channels * m_framesInBlock;
-  // The buffer grows with what the block really yields, doubling up to the whole block, so
-  // that a sequential pass reallocates rarely and a header that claims huge frames costs no
-  // more memory than its compressed data decodes to.
-  while (m_outBuffer.pos < need) {
-    const uint64_t step = std::max<uint64_t>(m_outCapacity, 1 << 20);
-    const uint64_t limit = std::min(need, uint64_t{m_outBuffer.pos} + step);
-    const uint64_t grown = std::max(limit, std::min(whole, uint64_t{m_outCapacity} * 2));
-    if (!reserveOut(grown) && !reserveOut(limit)) {
-      logDebugMessage(1, " getFrame m_outBuffer.dst malloc failed.\n");
-      forgetBlock();
+bool V2ZSTDCompressionHandler::readChunk(uint32_t frame) {
+  m_inBuffer.size = 0;
+  m_inBuffer.pos = 0;
+  const uint64_t length = std::min<uint64_t>(m_blockEnd - m_blockNext, kReadChunkBytes);
+  if (length == 0) return true;
+  if (length > m_inCapacity) {
+    void* grown = std::realloc(const_cast<void*>(m_inBuffer.src), static_cast<size_t>(length));
+    if (grown == nullptr) {
+      logDebugMessage(1, " getFrame m_inBuffer.src malloc failed.\n");
       return false;
     }
-    m_outBuffer.size = static_cast<size_t>(limit);
-    const size_t inBefore = m_inBuffer.pos;
-    const size_t outBefore = m_outBuffer.pos;
-    const size_t r = ZSTD_decompressStream(m_decompressStream, &m_outBuffer, &m_inBuffer);
-    if (ZSTD_isError(r)) {
-      logErrorMessage(1, "ZSTD decompression of block %d failed at frame %d: %s\n",
-                      static_cast<int>(m_curBlock), static_cast<int>(frame), ZSTD_getErrorName(r));
-      m_blockFailed = true;
-      break;
-    }
-    // A block is one zstd frame; one that ends early leaves the rest of the frames undecoded.
-    if (r == 0 && m_inBuffer.pos >= m_inBuffer.size) break;
-    if (m_inBuffer.pos == inBefore && m_outBuffer.pos == outBefore) break;
+    m_inBuffer.src = grown;
+    m_inCapacity = static_cast<size_t>(length);
   }
-  m_framesDone = static_cast<uint32_t>(m_outBuffer.pos / channels);
-  if (index >= m_framesDone) {
-    if (!m_blockFailed) {
-      logErrorMessage(1, "Block %d ends before frame %d could be decompressed\n",
-                      static_cast<int>(m_curBlock), static_cast<int>(frame));
-    }
-    m_blockFailed = true;
+  if (seekTo(m_blockNext, 0) != 0) {
+    logErrorMessage(1, "Failed to seek to block %d for frame %d\n", static_cast<int>(m_curBlock),
+                    static_cast<int>(frame));
     return false;
+  }
+  const uint64_t got = readBytes(const_cast<void*>(m_inBuffer.src), length);
+  if (got != length) {
+    logErrorMessage(
+        1, "Failed to read channel data for frame %d!   Needed to read %llu but read %d\n",
+        static_cast<int>(frame), static_cast<unsigned long long>(length), static_cast<int>(got));
+    m_blockEnd = m_blockNext + got;  // decode what came, then the block ends
+  }
+  m_blockNext += got;
+  m_inBuffer.size = static_cast<size_t>(got);
+  return true;
+}
+
+bool V2ZSTDCompressionHandler::decodeUpTo(uint32_t index, uint32_t frame) {
+  const uint64_t channels = m_file->getSeqChannelCount();
+  // Frame i of the block lives in slot i % m_windowFrames. Each pass decodes the frames of
+  // one run of slots in order; the frames held in those slots leave the window first.
+  while (m_framesDone <= index) {
+    const uint32_t first = m_framesDone;
+    const uint32_t slot = first % m_windowFrames;
+    const uint64_t runEnd =
+        std::min<uint64_t>(uint64_t{first} + (m_windowFrames - slot), uint64_t{index} + 1);
+    if (runEnd - m_windowFirst > m_windowFrames) {
+      m_windowFirst = static_cast<uint32_t>(runEnd - m_windowFrames);
+    }
+    const uint64_t begin = uint64_t{slot} * channels;
+    const uint64_t want = (runEnd - first) * channels;
+    uint64_t done = 0;
+    bool ended = false;
+    while (done < want && !ended) {
+      // The buffer grows only when the frame being decoded does not fit, and in steps that
+      // follow what the block really yields, never to what the header claims.
+      if (begin + done >= m_outCapacity) {
+        const uint64_t step = std::max<uint64_t>(uint64_t{m_outCapacity} * 2, 1 << 20);
+        if (!reserveOut(std::min(begin + want, step))) {
+          logDebugMessage(1, " getFrame m_outBuffer.dst malloc failed.\n");
+          forgetBlock();
+          return false;
+        }
+      }
+      if (m_inBuffer.pos >= m_inBuffer.size) {
+        if (!readChunk(frame)) {
+          forgetBlock();
+          return false;
+        }
+        if (m_inBuffer.size == 0) break;  // the block's bytes are used up
+      }
+      ZSTD_outBuffer out = {
+          static_cast<uint8_t*>(m_outBuffer.dst) + begin,
+          static_cast<size_t>(std::min<uint64_t>(m_outCapacity, begin + want) - begin),
+          static_cast<size_t>(done)};
+      const size_t inBefore = m_inBuffer.pos;
+      const size_t r = ZSTD_decompressStream(m_decompressStream, &out, &m_inBuffer);
+      const bool progressed = m_inBuffer.pos != inBefore || out.pos != done;
+      done = out.pos;
+      if (ZSTD_isError(r)) {
+        logErrorMessage(1, "ZSTD decompression of block %d failed at frame %d: %s\n",
+                        static_cast<int>(m_curBlock), static_cast<int>(frame),
+                        ZSTD_getErrorName(r));
+        m_blockFailed = true;
+        ended = true;
+      }
+      // A block may hold several zstd frames: decoding goes on while it holds bytes.
+      if (r == 0 && m_inBuffer.pos >= m_inBuffer.size && m_blockNext >= m_blockEnd) ended = true;
+      if (!progressed) ended = true;
+    }
+    m_framesDone = static_cast<uint32_t>(first + done / channels);
+    if (done < want) {
+      if (!m_blockFailed) {
+        logErrorMessage(1, "Block %d ends before frame %d could be decompressed\n",
+                        static_cast<int>(m_curBlock), static_cast<int>(frame));
+      }
+      m_blockFailed = true;
+      return false;
+    }
   }
   return true;
 }
 
-// A frame whose bytes cannot be had: it holds none and copies nothing.
 FSEQFile::FrameData* V2ZSTDCompressionHandler::failedFrame(uint32_t frame) {
-  UncompressedFrameData* data = new UncompressedFrameData(frame, 0, m_file->m_readRanges);
-  data->markIncomplete();
-  return data;
+  return UncompressedFrameData::incomplete(frame, m_file->m_readRanges);
 }
 
 FSEQFile::FrameData* V2ZSTDCompressionHandler::getFrame(uint32_t frame) {
@@ -302,20 +338,38 @@ FSEQFile::FrameData* V2ZSTDCompressionHandler::getFrame(uint32_t frame) {
     return failedFrame(frame);
   }
   const uint32_t channels = m_file->getSeqChannelCount();
-  if (channels != 0 && index >= m_framesDone) {
+  const std::vector<ChannelRange>& ranges = m_file->m_readRanges;
+  if (channels == 0) return new UncompressedFrameData(frame, m_file->m_frameDataSize, ranges);
+  if (index < m_windowFirst) {
+    // The frame has left the decode window: decode the block again from its start.
+    if (!loadBlock(m_curBlock, frame)) return failedFrame(frame);
+  }
+  if (index >= m_framesDone) {
     if (m_blockFailed || !decodeUpTo(index, frame)) return failedFrame(frame);
   }
+  uint8_t* begin =
+      static_cast<uint8_t*>(m_outBuffer.dst) + uint64_t{index % m_windowFrames} * channels;
+  const bool sparse = !m_file->m_sparseRangeList.empty();
+  const bool whole = m_file->m_frameDataSize == channels &&
+                     (sparse || (ranges.size() == 1 && ranges[0] == ChannelRange(0, channels)));
+  if (whole && channels >= kDecodeWindowBytes) {
+    // A frame as wide as the window is handed over rather than copied, so that a reader
+    // holds two such frames, its own and this one, and not three.
+    UncompressedFrameData* data = new UncompressedFrameData(frame, begin, channels, ranges);
+    m_outBuffer.dst = nullptr;
+    m_outBuffer.size = 0;
+    m_outCapacity = 0;
+    m_windowFirst = m_framesDone;
+    return data;
+  }
   // Made only now that the frame's bytes are decoded, as the caller will copy them.
-  UncompressedFrameData* data =
-      new UncompressedFrameData(frame, m_file->m_frameDataSize, m_file->m_readRanges);
+  UncompressedFrameData* data = new UncompressedFrameData(frame, m_file->m_frameDataSize, ranges);
   if (data->m_bytes == nullptr) {
     logErrorMessage(1, "Failed to allocate %u bytes for frame %d\n",
                     static_cast<unsigned>(m_file->m_frameDataSize), static_cast<int>(frame));
     return data;
   }
-  if (channels == 0) return data;
-  const uint8_t* begin = static_cast<const uint8_t*>(m_outBuffer.dst) + uint64_t{index} * channels;
-  if (!m_file->m_sparseRangeList.empty()) {
+  if (sparse) {
     std::memcpy(data->m_bytes, begin, std::min(channels, data->m_byteCount));
   } else {
     uint32_t pos = 0;

@@ -24,6 +24,13 @@ class V2ZSTDCompressionHandler : public V2CompressedHandler {
   // first frame and the linked library's version number.
   static int blockLevel(int level, uint32_t firstFrame, unsigned versionNumber);
 
+  // Reading holds the decoded frames of one block in a window of at most this many bytes
+  // (one frame when a frame is wider); frames that leave it are decoded again from the
+  // block's start when asked for.
+  static constexpr size_t kDecodeWindowBytes = size_t{16} << 20;
+  // Reading takes a block's compressed bytes from the file in pieces of at most this size.
+  static constexpr size_t kReadChunkBytes = size_t{4} << 20;
+
   ZSTD_CStream* m_compressStream = nullptr;
   ZSTD_DStream* m_decompressStream = nullptr;
   ZSTD_outBuffer m_outBuffer = {nullptr, 0, 0};
@@ -32,12 +39,17 @@ class V2ZSTDCompressionHandler : public V2CompressedHandler {
  private:
   bool endBlock();  // ends the open block and writes its bytes
   bool loadBlock(uint32_t block, uint32_t frame);
+  bool readChunk(uint32_t frame);                   // the held block's next compressed bytes
   bool decodeUpTo(uint32_t index, uint32_t frame);  // decompresses frames up to index
   void forgetBlock() { m_curBlock = kNoBlock; }
   bool reserveOut(uint64_t size);
   FSEQFile::FrameData* failedFrame(uint32_t frame);
 
-  size_t m_outCapacity = 0;    // bytes allocated behind m_outBuffer.dst
-  size_t m_inCapacity = 0;     // bytes allocated behind m_inBuffer.src
-  bool m_blockFailed = false;  // the held block cannot be decoded past m_framesDone
+  size_t m_outCapacity = 0;     // bytes allocated behind m_outBuffer.dst
+  size_t m_inCapacity = 0;      // bytes allocated behind m_inBuffer.src
+  uint64_t m_blockNext = 0;     // file offset of the held block's next unread byte
+  uint64_t m_blockEnd = 0;      // file offset where the held block's bytes end
+  uint32_t m_windowFrames = 0;  // frames the decode window holds, as a ring of frame slots
+  uint32_t m_windowFirst = 0;   // index in the block of the oldest frame still held
+  bool m_blockFailed = false;   // the held block cannot be decoded past m_framesDone
 };

@@ -116,7 +116,7 @@ class PartialOutput {
   std::string m_name;
 };
 
-// b * p / 100 for a byte b and p of 0 to 99: b * p stays below 2^16, where a multiply-high by
+// b * p / 100 for a byte b and p of 0 to 100: b * p stays below 2^16, where a multiply-high by
 // 41944 and a shift by 6 divide by 100 exactly; 16-bit lanes let the loop run on vectors.
 inline uint8_t Scaled(uint8_t b, uint16_t p) {
   const uint16_t x = static_cast<uint16_t>(b * p);
@@ -156,12 +156,17 @@ std::vector<ScaleRun> PlanScaling(uint32_t frameChannels) {
 // few bytes after the last block go one by one. At 100 percent every byte stays as it is.
 // On x86-64 a second copy for 32-byte vectors is chosen at start where the processor has them.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("avx2", "default")))
+#define NORVEX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define NORVEX_VECTOR_CLONES
 #endif
+
+const size_t kBlock = 32;
+
+NORVEX_VECTOR_CLONES
 void ScaleChannels(uint8_t* bytes, size_t count, uint32_t percent) {
   if (percent >= 100) return;
   const uint16_t p = static_cast<uint16_t>(percent);
-  const size_t kBlock = 32;
   size_t i = 0;
   for (; i + kBlock <= count; i += kBlock) {
     uint8_t* block = bytes + i;
@@ -170,8 +175,42 @@ void ScaleChannels(uint8_t* bytes, size_t count, uint32_t percent) {
   for (; i < count; ++i) bytes[i] = Scaled(bytes[i], p);
 }
 
-void ScaleFrame(uint8_t* frame, const std::vector<ScaleRun>& runs) {
-  for (const ScaleRun& run : runs) ScaleChannels(frame + run.start, run.count, run.percent);
+// A percent of 100 in the map gives every byte back as it was, without a test.
+NORVEX_VECTOR_CLONES
+void ScaleChannelsBy(uint8_t* __restrict bytes, const uint8_t* __restrict percents, size_t count) {
+  size_t i = 0;
+  for (; i + kBlock <= count; i += kBlock) {
+    uint8_t* block = bytes + i;
+    const uint8_t* p = percents + i;
+    for (size_t k = 0; k < kBlock; ++k) block[k] = Scaled(block[k], p[k]);
+  }
+  for (; i < count; ++i) bytes[i] = Scaled(bytes[i], percents[i]);
+}
+
+ScalePlan PlanFrameScaling(uint32_t frameChannels) {
+  ScalePlan plan;
+  plan.runs = PlanScaling(frameChannels);
+  if (plan.runs.empty()) return plan;
+  uint64_t end = 0;
+  for (const ScaleRun& run : plan.runs) {
+    if (run.start < end) return plan;  // overlapping models scale one after the other
+    end = uint64_t{run.start} + run.count;
+  }
+  plan.first = plan.runs.front().start;
+  plan.percents.assign(static_cast<size_t>(end - plan.first), 100);
+  for (const ScaleRun& run : plan.runs) {
+    std::fill_n(plan.percents.begin() + (run.start - plan.first), run.count,
+                static_cast<uint8_t>(run.percent));
+  }
+  return plan;
+}
+
+void ScaleFrame(uint8_t* frame, const ScalePlan& plan) {
+  if (!plan.percents.empty()) {
+    ScaleChannelsBy(frame + plan.first, plan.percents.data(), plan.percents.size());
+    return;
+  }
+  for (const ScaleRun& run : plan.runs) ScaleChannels(frame + run.start, run.count, run.percent);
 }
 
 void ReportProgress(int nFrame) {
@@ -203,13 +242,13 @@ int ModifySequence(const char* path) {
 
   // The reader's buffer holds the writer's whole frame, its channel count rounded up to a
   // multiple of 4; the added bytes are never written, so they stay 0 in every frame.
-  const std::vector<ScaleRun> runs = PlanScaling(FR.m_channelCount);
+  const ScalePlan plan = PlanFrameScaling(FR.m_channelCount);
   StartProgress(FR.m_frameCount);
   for (uint32_t f = 0; f < FR.m_frameCount; ++f) {
     ReportProgress(static_cast<int>(f));
     bool copied = FR.readNextFrame();
     if (copied) {
-      ScaleFrame(FR.m_frameBuffer, runs);
+      ScaleFrame(FR.m_frameBuffer, plan);
       copied = !FW.writeNextFrame(FR.m_frameBuffer);
     }
     // A frame not read (a truncated or damaged source) or not written ends the file.

@@ -36,5 +36,19 @@ std::vector<ScaleRun> PlanScaling(uint32_t frameChannels);
 // dropped, and 3 where that gives 0 (a lit channel never goes dark). percent 0 to 100.
 void ScaleChannels(uint8_t* bytes, size_t count, uint32_t percent);
 
-// The runs applied to one frame in their order.
-void ScaleFrame(uint8_t* frame, const std::vector<ScaleRun>& runs);
+// Each byte with its own percent of 0 to 100, by the same rule; 100 leaves a byte as it is.
+void ScaleChannelsBy(uint8_t* bytes, const uint8_t* percents, size_t count);
+
+// How each frame of a file is scaled: the runs in model order and, when no two of them overlap
+// (models read from a show never do), the percent of every channel from the first run's start
+// to the last run's end, 100 between runs, so that a show of many small models at different
+// percents costs one pass over that stretch.
+struct ScalePlan {
+  std::vector<ScaleRun> runs;
+  uint32_t first = 0;
+  std::vector<uint8_t> percents;  // empty when runs overlap, or when there are none
+};
+ScalePlan PlanFrameScaling(uint32_t frameChannels);
+
+// The plan applied to one frame.
+void ScaleFrame(uint8_t* frame, const ScalePlan& plan);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "FSEQBytes.h"
@@ -23,6 +24,8 @@ struct OpenFailure {
   Bytes content;    // written to "in.fseq"
   const char* log;  // expected log, "%s" standing for the file name
 };
+
+void PrintTo(const OpenFailure& c, std::ostream* os) { *os << c.name; }
 
 Bytes withHeader(Bytes b, size_t size) {
   b.resize(size, 0);
@@ -96,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\n\nINFO - File header:: (20 bytes)\n"
                     "\n\nINFO - 000000: 45 53 45 51 00 00 00 00 00 00 00 00 00 00 00 00 \n"
                     "\n\nINFO - 000010: 00 00 00 00 \n"}),
-    [](const ::testing::TestParamInfo<OpenFailure>& p) { return std::string(p.param.name); });
+    seqtest::CaseName());
 
 TEST(OpenForReading, MissingPathFolderAndPipeFailLikeAnUnopenableFile) {
   ASSERT_TRUE(std::filesystem::create_directory("folder.fseq"));
@@ -297,6 +300,44 @@ TEST(ReadVariableHeaders, ExtendedDataOutsideTheFileIsSkipped) {
   EXPECT_TRUE(seqtest::logHas("ERROR - VariableHeader 'FE' has out of bounds extended data"));
 }
 
+TEST(ReadVariableHeaders, ExtendedDataHeldInAllStaysWithinTheFileLength) {
+  Bytes h = v1Header(84);
+  putExtended(h, 28, "FC", 0, 60);  // the file is 100 bytes long
+  putExtended(h, 46, "FE", 0, 50);  // 110 bytes held: refused
+  putExtended(h, 64, "mf", 20, 40);
+  const auto r = parse(h, Bytes(16, 7));
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].code, "FC");
+  EXPECT_EQ(r[0].data.size(), 60u);
+  EXPECT_EQ(r[1].code, "mf");
+  EXPECT_EQ(r[1].data.size(), 40u);
+  EXPECT_TRUE(seqtest::logHas("ERROR - VariableHeader 'FE' has out of bounds extended data"));
+}
+
+TEST(AppendFrame, FramesBeforeTheHeaderAreRefused) {
+  for (uint32_t version : {1u, 2u}) {
+    for (CompressionType type : {NoCompression, ZstdCompression}) {
+      seqtest::clearLog();
+      std::unique_ptr<FSEQFile> seq(FSEQFile::createForWriting("early.fseq", version, type, 1));
+      ASSERT_TRUE(seq);
+      seq->setSeqChannelCount(4);
+      seq->setSeqNumPeriods(2);
+      const uint8_t frame[4] = {1, 2, 3, 4};
+      seq->appendFrame(0, frame);
+      EXPECT_TRUE(seq->hasError()) << version << type;
+      EXPECT_TRUE(
+          seqtest::logHas("\n\nERROR - Error writing FSEQ file (early.fseq), frame 0 appended "
+                          "before the header\n"))
+          << seqtest::logText();
+      seq->appendFrame(1, frame);  // refused without another line
+      EXPECT_EQ(seqtest::logEntries().size(), seqtest::logHas("Prepared to read") ? 2u : 1u);
+      seq->finishWriting();
+      seq.reset();
+      EXPECT_EQ(std::filesystem::file_size("early.fseq"), 0u) << version << type;
+    }
+  }
+}
+
 TEST(MediaFileName, TakesTheFirstMfTextWithoutReadingPastItsData) {
   FSEQFile* seq = FSEQFile::createForWriting("-memory-", 1, NoCompression, 0);
   ASSERT_NE(seq, nullptr);
@@ -398,27 +439,28 @@ TEST(CopySettingsFrom, TakesValuesAndTheHighestSparseChannel) {
 
 namespace {
 
-TEST(LargeFiles, PositionsBeyond2GiBReadAndWrite) {
-  // A sparse file: a version-1 header, then frames of 1,000,000 channels up to 3 GB.
+TEST(LargeFiles, PositionsBeyond4GiBReadAndWrite) {
+  // A sparse file: a version-1 header, then frames of 1,000,000 channels up to 5 GB. A
+  // position held in 32 bits, signed or not, would miss the frame.
   const uint32_t channels = 1000000;
-  Bytes h = seqtest::fixedHeader(1, 0, 28, channels, 3000, 50, 28);
+  Bytes h = seqtest::fixedHeader(1, 0, 28, channels, 5000, 50, 28);
   seqtest::writeBytesToFile("big.fseq", h);
-  const uint64_t frame = 2500;
-  const uint64_t at = 28 + frame * channels;  // about 2.5 GB
+  const uint64_t frame = 4500;
+  const uint64_t at = 28 + frame * channels;  // about 4.5 GB
   {
     FILE* f = std::fopen("big.fseq", "r+b");
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(ftruncate(fileno(f), static_cast<off_t>(28 + 3000ull * channels)), 0);
+    ASSERT_EQ(ftruncate(fileno(f), static_cast<off_t>(28 + 5000ull * channels)), 0);
     ASSERT_EQ(fseeko(f, static_cast<off_t>(at), SEEK_SET), 0);
     std::fputs("abc", f);
     std::fclose(f);
   }
   auto seq = seqtest::open("big.fseq");
   ASSERT_TRUE(seq);
-  EXPECT_EQ(seq->getSeqFileLength(), 28 + 3000ull * channels);
+  EXPECT_EQ(seq->getSeqFileLength(), 28 + 5000ull * channels);
   std::vector<ChannelRange> ranges{{0, 4}};
   seq->selectReadRanges(ranges, 0);
-  EXPECT_EQ(seqtest::frameBytes(*seq, 2500, 4), (Bytes{'a', 'b', 'c', 0}));
+  EXPECT_EQ(seqtest::frameBytes(*seq, 4500, 4), (Bytes{'a', 'b', 'c', 0}));
 
   std::unique_ptr<FSEQFile> out(FSEQFile::createForWriting("big-out.fseq", 1, NoCompression, 0));
   ASSERT_TRUE(out);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "FSEQBytes.h"
@@ -45,6 +46,8 @@ struct DumpCase {
   const char* expected;
 };
 
+void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
+
 class HexDump : public ::testing::TestWithParam<DumpCase> {};
 
 TEST_P(HexDump, WritesTitleAndLinesOf16Values) {
@@ -68,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "\n\nINFO - Title %s:: (17 bytes)\n"
                  "\n\nINFO - 000000: a0 a1 a2 a3 a4 a5 a6 a7 a8 a9 aa ab ac ad ae af \n"
                  "\n\nINFO - 000010: b0 \n"}),
-    [](const ::testing::TestParamInfo<DumpCase>& p) { return std::string(p.param.name); });
+    seqtest::CaseName());
 
 TEST(HexDump, DumpsAHeaderPeekInLowerCase) {
   const uint8_t peek[8] = {0x50, 0x53, 0x45, 0x51, 0x1c, 0x00, 0x00, 0x01};

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "FSEQBytes.h"
@@ -84,11 +85,25 @@ TEST(FSEQReader, OpensAnyVersionAndReadsInOrder) {
 }
 
 TEST(FSEQReader, SourceWithoutFramesOpensAndHasNone) {
-  writeV1("empty.fseq", 4, {});
-  FSEQReader r;
-  ASSERT_FALSE(r.openSequence("empty.fseq"));
-  EXPECT_FALSE(r.readNextFrame());
-  EXPECT_EQ(r.m_nextFrame, 0u);
+  for (uint32_t channels : {4u, 0u}) {
+    writeV1("empty.fseq", channels, {});
+    FSEQReader r;
+    ASSERT_FALSE(r.openSequence("empty.fseq")) << channels;
+    EXPECT_FALSE(r.readNextFrame());
+    EXPECT_EQ(r.m_nextFrame, 0u);
+  }
+}
+
+TEST(FSEQReader, RefusesFramesWithoutChannels) {
+  for (int major : {1, 2}) {
+    seqtest::writeBytesToFile("none.fseq", seqtest::fixedHeader(major, 0, 32, 0, 3, 50, 32));
+    FSEQReader r;
+    EXPECT_TRUE(r.openSequence("none.fseq")) << major;
+    EXPECT_EQ(r.m_isOpen, 0);
+    EXPECT_EQ(r.m_sequence, nullptr);
+    EXPECT_TRUE(
+        seqtest::logHas("ERROR - Error opening FSEQ file (none.fseq), 3 frames of no channels\n"));
+  }
 }
 
 TEST(FSEQReader, FailuresAndClosedCallsAreHarmless) {
@@ -206,6 +221,22 @@ TEST(FSEQWriter, RefusalsAndClosedCalls) {
   EXPECT_EQ(w.m_isOpen, 0);
 }
 
+TEST(FSEQWriter, MemoryNameIsAFileThatCouldNotBeCreated) {
+  FSEQWriter w;
+  EXPECT_TRUE(w.createSequence("no/such/folder/out.fseq", 1, 50, 4, 2));
+  const std::string uncreatable = seqtest::logText();
+  seqtest::clearLog();
+  EXPECT_TRUE(w.createSequence("-memory-", 1, 50, 4, 2));
+  EXPECT_EQ(w.m_isOpen, 0);
+  EXPECT_EQ(w.m_sequence, nullptr);
+  EXPECT_TRUE(w.writeNextFrame(seqtest::noise(4, 1).data()));
+  w.closeSequence();
+  EXPECT_FALSE(w.isComplete());
+  EXPECT_EQ(seqtest::logText(), uncreatable);  // nothing but the handler's DEBUG line
+  EXPECT_FALSE(seqtest::logHas("ERROR"));
+  EXPECT_FALSE(std::filesystem::exists("-memory-"));
+}
+
 TEST(FSEQWriter, ReportsAFileClosedEarly) {
   FSEQWriter w;
   ASSERT_FALSE(w.createSequence("out.fseq", 1, 50, 4, 3));
@@ -241,6 +272,8 @@ struct CopyCase {
   int compressed;  // the output's compression
 };
 
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
 class CopySource : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(CopySource, EqualsTheSourceFrameForFrame) {
@@ -273,8 +306,6 @@ INSTANTIATE_TEST_SUITE_P(Samples, CopySource,
                                            CopyCase{"Sparse", "v2_sparse_none.fseq", 1},
                                            CopyCase{"ESeq", "eseq_first_channel_101.fseq", 1},
                                            CopyCase{"Extended", "v2_extended_zstd.fseq", 1}),
-                         [](const ::testing::TestParamInfo<CopyCase>& p) {
-                           return std::string(p.param.name);
-                         });
+                         seqtest::CaseName());
 
 }  // namespace

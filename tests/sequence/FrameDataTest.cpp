@@ -1,9 +1,11 @@
 // copyChannels: stored bytes laid out by ranges, copied to a buffer indexed by channel.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "SeqTestUtil.h"
 #include "UncompressedFrameData.h"
 
 namespace {
@@ -16,6 +18,8 @@ struct CopyCase {
   bool result;
   std::string expected;  // destination afterwards; '.' is an untouched byte
 };
+
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
 
 class CopyChannels : public ::testing::TestWithParam<CopyCase> {};
 
@@ -46,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                  16,
                  true,
                  ".45............."}),
-    [](const ::testing::TestParamInfo<CopyCase>& p) { return std::string(p.param.name); });
+    seqtest::CaseName());
 
 TEST(CopyChannels, IncompleteFrameCopiesNothing) {
   UncompressedFrameData frame(0, 4, {{0, 4}});

@@ -1,21 +1,32 @@
-// Replays the fuzz corpus and the inputs that once crashed or stalled the library.
+// Replays the fuzz corpus and the inputs that once crashed or stalled the library, each with
+// its peak memory checked.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "FSEQFile.h"
+#include "PeakMemory.h"
 #include "WorkDir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-// As when fuzzing: a huge allocation that a hostile header asks for comes back null at once
-// (the library handles that) instead of costing the sanitizer seconds to set up.
+// Huge allocations that a header asks for come back null instead of aborting, as they may on
+// a real machine. The quarantine of freed blocks is kept small so that the peaks measured
+// are the library's, not the sanitizer's.
 extern "C" const char* __asan_default_options() {
-  return "allocator_may_return_null=1:max_allocation_size_mb=64";
+  return "allocator_may_return_null=1:quarantine_size_mb=4";
 }
 
 namespace {
+
+// What one input may add to the peak beyond the reader's frame buffer: the library keeps
+// within about 64 MB beyond two frames of what the file's data fills, and these inputs fill
+// little. A buffer that grows with what a header or a block claims goes far past it.
+const uint64_t kLimit = uint64_t{64} << 20;
 
 std::vector<std::string> inputsIn(const std::string& dir) {
   std::vector<std::string> files;
@@ -25,7 +36,15 @@ std::vector<std::string> inputsIn(const std::string& dir) {
   return files;
 }
 
-TEST(FuzzReplay, EveryKnownInputRunsClean) {
+// The width of the frame buffer that the reader allocates for an input: zero pages that
+// cost nothing until written, yet count in the heap and, for a moment, by their shadow.
+uint64_t declaredWidth(const std::string& bytes) {
+  testsupport::writeFile("declared.fseq", bytes);
+  std::unique_ptr<FSEQFile> seq(FSEQFile::openForReading("declared.fseq"));
+  return seq ? (uint64_t{seq->highestChannel()} + 3) / 4 * 4 : 0;
+}
+
+TEST(FuzzReplay, EveryKnownInputRunsCleanWithinTheMemoryLimit) {
   std::vector<std::string> files = inputsIn(testsupport::dataPath("fuzz"));
   const std::vector<std::string> corpus = inputsIn(std::string(NORVEX_FUZZ_CORPUS));
   files.insert(files.end(), corpus.begin(), corpus.end());
@@ -33,9 +52,17 @@ TEST(FuzzReplay, EveryKnownInputRunsClean) {
   // The sanitizers end the run at the first fault; the harness itself always returns 0.
   for (const std::string& file : files) {
     const std::string bytes = testsupport::readFile(file);
+    const uint64_t buffer = declaredWidth(bytes);
+    const testsupport::PeakMemory peak;
     EXPECT_EQ(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
               0)
         << file;
+    if (testsupport::PeakMemory::heapMeasured()) {
+      EXPECT_LE(uint64_t(peak.heapGrownKiB()), (kLimit + buffer) / 1024) << file;
+      EXPECT_LE(uint64_t(peak.residentGrownKiB()), (kLimit + buffer / 8) / 1024) << file;
+    } else {
+      EXPECT_LE(uint64_t(peak.residentGrownKiB()), kLimit / 1024) << file;
+    }
   }
 }
 

@@ -87,6 +87,50 @@ Bytes frameBytes(FSEQFile& seq, uint32_t frame, uint32_t width, bool* ok) {
   return out;
 }
 
+Bytes zstdSequence(uint32_t channels, uint32_t frames, const std::vector<ReadyBlock>& blocks,
+                   const Bytes& extendedData) {
+  const uint32_t slots = static_cast<uint32_t>(blocks.size());
+  const uint32_t varStart = 32 + 8 * slots;
+  const uint32_t records = extendedData.empty() ? 0 : 18;
+  const uint32_t chanDataOffset = (varStart + records + 3) / 4 * 4;
+  Bytes file = fixedHeader(2, 2, chanDataOffset, channels, frames, 50, varStart);
+  file[20] = static_cast<uint8_t>(ZstdCompression | ((slots >> 4) & 0xF0));
+  file[21] = static_cast<uint8_t>(slots & 0xFF);
+  for (uint32_t i = 0; i < slots; ++i) {
+    putU32(file, 32 + 8 * i, blocks[i].firstFrame);
+    putU32(file, 36 + 8 * i, static_cast<uint32_t>(blocks[i].bytes.size()));
+  }
+  for (const ReadyBlock& block : blocks) {
+    file.insert(file.end(), block.bytes.begin(), block.bytes.end());
+  }
+  if (!extendedData.empty()) {
+    putU16(file, varStart, 18);
+    file[varStart + 2] = 'E';
+    file[varStart + 3] = 'D';
+    file[varStart + 4] = 'F';
+    file[varStart + 5] = 'C';
+    putU64(file, varStart + 6, file.size());
+    putU32(file, varStart + 14, static_cast<uint32_t>(extendedData.size()));
+    file.insert(file.end(), extendedData.begin(), extendedData.end());
+  }
+  return file;
+}
+
+Bytes runFrame(const std::vector<std::pair<uint32_t, uint8_t>>& runs) {
+  // Magic number; frame header descriptor 0 (no content size, no checksum, a window
+  // descriptor follows); window 2^(10 + 7) bytes.
+  Bytes out = {0x28, 0xB5, 0x2F, 0xFD, 0x00, 7 << 3};
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const uint32_t last = i + 1 == runs.size() ? 1 : 0;
+    const uint32_t blockHeader = (runs[i].first << 3) | (1 << 1) | last;  // type 1: run
+    out.push_back(static_cast<uint8_t>(blockHeader));
+    out.push_back(static_cast<uint8_t>(blockHeader >> 8));
+    out.push_back(static_cast<uint8_t>(blockHeader >> 16));
+    out.push_back(runs[i].second);
+  }
+  return out;
+}
+
 Bytes noise(size_t n, uint32_t seed) {
   Bytes out(n);
   uint32_t x = seed * 2654435761u + 1;

@@ -1,6 +1,8 @@
 // Helpers for the sequence-library tests: log access, crafted files, frame reads.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,6 +40,20 @@ std::unique_ptr<FSEQFile> open(const std::string& path);
 // getFrame gives no frame; ok tells copyChannels' result.
 Bytes frameBytes(FSEQFile& seq, uint32_t frame, uint32_t width, bool* ok = nullptr);
 
+// A version-2 zstd sequence assembled from ready blocks, as another writer may lay it out:
+// one index entry per block (its first frame and length), the blocks back to back from the
+// channel-data offset and, when given, extended data after them, named by an "FC" record.
+struct ReadyBlock {
+  uint32_t firstFrame;
+  Bytes bytes;
+};
+Bytes zstdSequence(uint32_t channels, uint32_t frames, const std::vector<ReadyBlock>& blocks,
+                   const Bytes& extendedData = {});
+
+// One zstd frame made by hand of run blocks: each run is (length, byte), a length of at most
+// 128 KiB; the frame names a 128 KiB window and no content size.
+Bytes runFrame(const std::vector<std::pair<uint32_t, uint8_t>>& runs);
+
 // Deterministic pseudo-random bytes.
 Bytes noise(size_t n, uint32_t seed);
 
@@ -46,6 +62,14 @@ class FixedClock {
  public:
   explicit FixedClock(uint64_t value);
   ~FixedClock();
+};
+
+// The name of a table row, for test names and for the test output.
+struct CaseName {
+  template <class Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+    return info.param.name;
+  }
 };
 
 }  // namespace seqtest

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "SeqTestUtil.h"
@@ -123,6 +124,8 @@ struct ClipCase {
   uint32_t frameSize;
 };
 
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
+
 class V1Clip : public ::testing::TestWithParam<ClipCase> {};
 
 TEST_P(V1Clip, RangesAreClippedToTheChannelCount) {
@@ -150,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"PartlyAndWhollyOutside", {{50, 20}, {70, 10}}, {{50, 10}, {70, 0}}, 10},
         ClipCase{"EmptyListChoosesAllChannels", {}, {{0, 60}}, 60},
         ClipCase{"WrappingRange", {{0xFFFFFFF0u, 0x20}, {5, 1}}, {{0xFFFFFFF0u, 0}, {5, 1}}, 1}),
-    [](const ::testing::TestParamInfo<ClipCase>& p) { return std::string(p.param.name); });
+    seqtest::CaseName());
 
 TEST(V1Read, FramesOfATruncatedFileAreIncomplete) {
   std::vector<Bytes> frames = {seqtest::noise(10, 1), seqtest::noise(10, 2), seqtest::noise(10, 3)};
@@ -192,11 +195,34 @@ TEST(V1Read, HostileChannelCountIsReportedNotCrashed) {
       << seqtest::logText();
 }
 
+TEST(V1Read, FrameThatTheFileCannotHoldIsNotAllocated) {
+  Bytes file = seqtest::fixedHeader(1, 0, 28, 0xFFFFFFFCu, 10, 50, 28);
+  file.resize(92, 5);  // 64 bytes of the 4 GiB frame 0
+  seqtest::writeBytesToFile("h.fseq", file);
+  auto seq = seqtest::open("h.fseq");
+  ASSERT_TRUE(seq);
+  for (uint32_t f : {0u, 3u}) {
+    std::unique_ptr<FSEQFile::FrameData> frame(seq->getFrame(f));
+    auto* plain = dynamic_cast<UncompressedFrameData*>(frame.get());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->m_byteCount, 0u) << f;
+    uint8_t dst[4] = {9, 9, 9, 9};
+    EXPECT_FALSE(plain->copyChannels(dst, 4));
+    EXPECT_EQ(dst[0], 9);
+  }
+  EXPECT_TRUE(
+      seqtest::logHas("ERROR - Failed to read channel data for frame 0!   Needed to read "
+                      "-4 but read 64\n"))
+      << seqtest::logText();
+}
+
 struct LimitCase {
   const char* name;
   std::vector<VariableHeader> headers;
   uint32_t stepTime;
 };
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 class V1HeaderLimit : public ::testing::TestWithParam<LimitCase> {};
 
@@ -224,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 {header("FC", Bytes(40000, 1)), header("FE", Bytes(30000, 1))},
                                 50},
                       LimitCase{"StepTimeTooLong", {}, 256}),
-    [](const ::testing::TestParamInfo<LimitCase>& p) { return std::string(p.param.name); });
+    seqtest::CaseName());
 
 TEST(V1HeaderLimit, LargestHeaderThatFitsIsWritten) {
   // 28 + 4 + 65500 = 65532 bytes: the channel-data offset field still holds it.

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "FSEQBytes.h"
@@ -151,6 +152,8 @@ struct ExtendedCase {
   bool nineteenExtended;  // the 19-byte header (15 data bytes) in the extended form
 };
 
+void PrintTo(const ExtendedCase& c, std::ostream* os) { *os << c.name; }
+
 class V2ExtendedSwitch : public ::testing::TestWithParam<ExtendedCase> {};
 
 TEST_P(V2ExtendedSwitch, LongRecordsMoveBehindTheFramesAtTheThreshold) {
@@ -181,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ExtendedCase{"Exactly65535Converts", 2, 65462, 88, true, true},
                       ExtendedCase{"Size65532StaysInline", 2, 65459, 65532, false, false},
                       ExtendedCase{"MinorOneNeverConverts", 1, 65459, 65532, false, false}),
-    [](const ::testing::TestParamInfo<ExtendedCase>& p) { return std::string(p.param.name); });
+    seqtest::CaseName());
 
 TEST(V2WriteHeader, ExtendedDataFollowsTheFramesWithItsOffsetPatched) {
   V2Spec s;
@@ -206,6 +209,8 @@ struct RefusalCase {
   const char* name;
   V2Spec spec;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 V2Spec refusal(int minor, uint32_t stepTime, std::vector<ChannelRange> ranges,
                std::vector<VariableHeader> headers, uint32_t channels = 4) {
@@ -250,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Over255Ranges", refusal(0, 50, manyRanges(), {}, 300)},
         RefusalCase{"RangeStartBeyond24Bits", refusal(0, 50, {{1u << 24, 2}}, {}, (1u << 24) + 10)},
         RefusalCase{"RangeCountBeyond24Bits", refusal(0, 50, {{0, 1u << 24}}, {}, 1u << 25)}),
-    [](const ::testing::TestParamInfo<RefusalCase>& p) { return std::string(p.param.name); });
+    seqtest::CaseName());
 
 TEST(V2WriteHeader, MinorZeroAfterTwoReturnsTo255Slots) {
   V2Spec s;
@@ -544,6 +549,100 @@ TEST(V2Write, SparseFramesRoundTrip) {
   EXPECT_EQ(got[101], frames[1][101]);
   EXPECT_EQ(Bytes(got.begin(), got.begin() + 3), Bytes(frames[1].begin(), frames[1].begin() + 3));
   EXPECT_EQ(got[50], 0);
+}
+
+// --- compressed files with positions above 4 GiB (sparse files) ---
+
+const uint64_t kGiB = uint64_t{1} << 30;
+const uint32_t kBigChannels = 6560;  // with 30 frames the plan makes blocks of 10 frames
+
+std::vector<Bytes> bigFrames() {
+  std::vector<Bytes> frames;
+  for (uint32_t f = 0; f < 30; ++f) frames.push_back(seqtest::noise(kBigChannels, f + 3));
+  return frames;
+}
+
+// Writes the 30 frames; before the frames named in holes the file position jumps ahead by
+// the given bytes, leaving a hole in the file that the block before takes into its length.
+std::unique_ptr<V2FSEQFile> writeWithHoles(const std::vector<Bytes>& frames,
+                                           const std::vector<std::pair<uint32_t, uint64_t>>& holes,
+                                           const Bytes& extended) {
+  V2Spec s;
+  s.compression = ZstdCompression;
+  s.minor = 2;
+  s.channels = kBigChannels;
+  s.frames = 30;
+  s.headers = {header("FC", extended, true)};
+  auto seq = create(s);
+  if (!seq) return seq;
+  for (uint32_t f = 0; f < frames.size(); ++f) {
+    for (const auto& hole : holes) {
+      if (hole.first == f) seq->seekTo(seq->filePosition() + hole.second, 0);
+    }
+    seq->appendFrame(f, frames[f].data());
+  }
+  seq->finishWriting();
+  return seq;
+}
+
+// The first bytes of a file that may be too large to read whole.
+Bytes fileStart(const char* path, size_t n) {
+  Bytes out(n);
+  FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return Bytes();
+  out.resize(std::fread(out.data(), 1, n, f));
+  std::fclose(f);
+  return out;
+}
+
+TEST(V2LargeFile, BlocksAndExtendedDataAbove4GiBAreWrittenAndRead) {
+  const std::vector<Bytes> frames = bigFrames();
+  const Bytes extended = seqtest::noise(300, 9);
+  auto written = writeWithHoles(frames, {{10, 3 * kGiB}, {20, 3 * kGiB}}, extended);
+  ASSERT_TRUE(written);
+  EXPECT_FALSE(written->hasError());
+  written.reset();
+
+  // Blocks 0 and 1 take the holes into their lengths, above 2^31 but within 32 bits.
+  const Bytes head = fileStart("v2.fseq", 32 + 8 * 6);
+  ASSERT_EQ(head.size(), 80u);
+  EXPECT_EQ(head[21], 6);
+  EXPECT_EQ(readUInt32LE(&head[40]), 10u);
+  EXPECT_EQ(readUInt32LE(&head[48]), 20u);
+  EXPECT_GT(readUInt32LE(&head[36]), 3 * kGiB);
+  EXPECT_GT(readUInt32LE(&head[44]), 3 * kGiB);
+
+  auto seq = seqtest::open("v2.fseq");
+  ASSERT_TRUE(seq);
+  auto* v2 = dynamic_cast<V2FSEQFile*>(seq.get());
+  ASSERT_EQ(v2->m_frameOffsets.size(), 4u);
+  EXPECT_GT(v2->m_frameOffsets[2].second, 6 * kGiB);
+  for (uint32_t f : {25u, 29u, 0u, 9u, 15u, 20u}) {
+    EXPECT_EQ(seqtest::frameBytes(*seq, f, kBigChannels), frames[f]) << f;
+  }
+  ASSERT_EQ(seq->variableHeaderList().size(), 1u);
+  EXPECT_TRUE(seq->variableHeaderList()[0].isExtended);
+  EXPECT_EQ(seq->variableHeaderList()[0].payload, extended);  // stored above 6 GiB
+}
+
+TEST(V2LargeFile, BlockLongerThanItsIndexEntryIsRefused) {
+  // A hole inside block 1 (between frames 10 and 11) makes it end when frame 19 is appended;
+  // one inside the last block makes it end in finishWriting.
+  for (const auto& hole : {std::make_pair(11u, 5 * kGiB), std::make_pair(21u, 5 * kGiB)}) {
+    seqtest::clearLog();
+    auto seq = writeWithHoles(bigFrames(), {hole}, Bytes{1, 2, 3});
+    ASSERT_TRUE(seq);
+    EXPECT_TRUE(seq->hasError()) << hole.first;
+    const int block = hole.first < 20 ? 1 : 2;
+    EXPECT_TRUE(seqtest::logHas("ERROR - Error writing FSEQ file (v2.fseq), block " +
+                                std::to_string(block) + " of "))
+        << seqtest::logText();
+    EXPECT_TRUE(seqtest::logHas("bytes is longer than its index entry can hold\n"));
+    seq.reset();
+    const Bytes head = fileStart("v2.fseq", 80);
+    ASSERT_EQ(head.size(), 80u);
+    EXPECT_EQ(Bytes(head.begin() + 32, head.end()), Bytes(48, 0)) << "no index was written";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "FSEQBytes.h"
@@ -30,12 +31,15 @@ std::unique_ptr<V2FSEQFile> newV2(const char* name, int compression, uint32_t ch
 }
 
 struct PlanCase {
+  const char* name;
   uint32_t channels;
   uint32_t frames;
   int maxBlocks;
   uint32_t slots;
   uint32_t framesInBlock;
 };
+
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
 
 class PlanBlocks : public ::testing::TestWithParam<PlanCase> {};
 
@@ -53,11 +57,14 @@ TEST_P(PlanBlocks, ReservesSlotsAndSizesBlocks) {
   EXPECT_EQ(h->planBlocks(c.maxBlocks == 255 ? 4095 : 255), c.slots);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PlanBlocks,
-    ::testing::Values(PlanCase{512, 1000, 255, 10, 142}, PlanCase{4, 0, 255, 3, 10},
-                      PlanCase{1000, 5, 255, 3, 10}, PlanCase{4, 100000, 255, 9, 16666},
-                      PlanCase{2048, 20000, 255, 255, 79}, PlanCase{2048, 20000, 4095, 628, 32}));
+INSTANTIATE_TEST_SUITE_P(Table, PlanBlocks,
+                         ::testing::Values(PlanCase{"ShowSized", 512, 1000, 255, 10, 142},
+                                           PlanCase{"NoFrames", 4, 0, 255, 3, 10},
+                                           PlanCase{"FewFrames", 1000, 5, 255, 3, 10},
+                                           PlanCase{"ManyNarrowFrames", 4, 100000, 255, 9, 16666},
+                                           PlanCase{"CappedAt255", 2048, 20000, 255, 255, 79},
+                                           PlanCase{"Within4095", 2048, 20000, 4095, 628, 32}),
+                         seqtest::CaseName());
 
 TEST(PlanBlocks, AboveTwoTo32TheProductDoesNotWrap) {
   // 2^20 channels x 2^13 frames = 2^33: 4095 blocks, never the 1 block a wrapped product gives.
@@ -138,6 +145,25 @@ TEST(NoneHandler, TruncatedFrameIsIncomplete) {
   EXPECT_FALSE(ok);
   EXPECT_TRUE(
       seqtest::logHas("ERROR - Failed to read channel data!   Needed to read 8 but read 5\n"));
+}
+
+TEST(NoneHandler, FrameThatTheFileCannotHoldIsNotAllocated) {
+  for (uint32_t sparseRanges : {0u, 1u}) {
+    Bytes file = seqtest::fixedHeader(2, 0, 40, 0x7FFFFFF0u, 4, 50, 32 + 6 * sparseRanges);
+    file[22] = static_cast<uint8_t>(sparseRanges);
+    seqtest::putU24(file, 32, 0);
+    seqtest::putU24(file, 35, 0xFFFFFF);
+    file.resize(100, 5);
+    seqtest::writeBytesToFile("n.fseq", file);
+    auto seq = seqtest::open("n.fseq");
+    ASSERT_TRUE(seq);
+    std::unique_ptr<FSEQFile::FrameData> frame(seq->getFrame(2));
+    auto* plain = dynamic_cast<UncompressedFrameData*>(frame.get());
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->m_byteCount, 0u) << sparseRanges;
+    EXPECT_TRUE(plain->isIncomplete());
+    EXPECT_TRUE(seqtest::logHas("ERROR - Failed to read channel data!   Needed to read "));
+  }
 }
 
 TEST(CompressedHandler, IndexHoldsOneEntryPerBlock) {

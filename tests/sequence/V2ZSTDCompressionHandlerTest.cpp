@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "FSEQBytes.h"
+#include "FSEQReader.h"
 #include "SeqTestUtil.h"
 #include "V2FSEQFile.h"
 #include "V2ZSTDCompressionHandler.h"
@@ -377,6 +380,220 @@ TEST(ZstdRead, IndexLengthBeyondTheFileIsBoundedByIt) {
   bool ok = false;
   EXPECT_EQ(seqtest::frameBytes(*seq, 24, 64, &ok), w.frames[24]);
   EXPECT_TRUE(ok);
+}
+
+// --- files whose blocks other zstd writers made ---
+
+struct ForeignWriter {
+  const char* name;
+  uint32_t channels;
+  uint32_t frames;
+  std::vector<uint32_t> blockStarts;
+  int level;
+  bool flushEveryFrame;
+  bool checksumAndContentSize;
+  bool random;  // random frames; otherwise patterned ones
+};
+
+void PrintTo(const ForeignWriter& w, std::ostream* os) { *os << w.name; }
+
+Bytes patternFrame(uint32_t channels, uint32_t f) {
+  Bytes b(channels, 0);
+  for (uint32_t c = 0; c < channels; ++c) {
+    if ((c + 3 * f) % 11 < 4) b[c] = static_cast<uint8_t>(40 + (c * 5 + f) % 200);
+  }
+  return b;
+}
+
+// Frames first to end compressed as one zstd frame by libzstd's own streaming API.
+Bytes foreignBlock(const ForeignWriter& w, const std::vector<Bytes>& frames, uint32_t first,
+                   uint32_t end) {
+  ZSTD_CCtx* cctx = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_compressionLevel, w.level);
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_checksumFlag, w.checksumAndContentSize ? 1 : 0);
+  ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, w.checksumAndContentSize ? 1 : 0);
+  if (w.checksumAndContentSize) {
+    ZSTD_CCtx_setPledgedSrcSize(cctx, uint64_t{end - first} * w.channels);
+  }
+  Bytes out;
+  Bytes chunk(ZSTD_CStreamOutSize());
+  auto drive = [&](ZSTD_inBuffer& in, ZSTD_EndDirective mode) {
+    for (;;) {
+      ZSTD_outBuffer ob = {chunk.data(), chunk.size(), 0};
+      const size_t left = ZSTD_compressStream2(cctx, &ob, &in, mode);
+      EXPECT_FALSE(ZSTD_isError(left)) << ZSTD_getErrorName(left);
+      out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<long>(ob.pos));
+      const bool done = mode == ZSTD_e_continue ? in.pos == in.size : left == 0;
+      if (done || ZSTD_isError(left)) return;
+    }
+  };
+  for (uint32_t f = first; f < end; ++f) {
+    ZSTD_inBuffer in = {frames[f].data(), frames[f].size(), 0};
+    drive(in, w.flushEveryFrame ? ZSTD_e_flush : ZSTD_e_continue);
+  }
+  ZSTD_inBuffer none = {nullptr, 0, 0};
+  drive(none, ZSTD_e_end);
+  ZSTD_freeCCtx(cctx);
+  return out;
+}
+
+std::vector<Bytes> foreignFrames(const ForeignWriter& w) {
+  std::vector<Bytes> frames;
+  for (uint32_t f = 0; f < w.frames; ++f) {
+    frames.push_back(w.random ? seqtest::noise(w.channels, f + 11) : patternFrame(w.channels, f));
+  }
+  return frames;
+}
+
+std::vector<seqtest::ReadyBlock> foreignBlocks(const ForeignWriter& w,
+                                               const std::vector<Bytes>& frames) {
+  std::vector<seqtest::ReadyBlock> blocks;
+  for (size_t i = 0; i < w.blockStarts.size(); ++i) {
+    const uint32_t end = i + 1 < w.blockStarts.size() ? w.blockStarts[i + 1] : w.frames;
+    blocks.push_back({w.blockStarts[i], foreignBlock(w, frames, w.blockStarts[i], end)});
+  }
+  return blocks;
+}
+
+class ZstdForeign : public ::testing::TestWithParam<ForeignWriter> {};
+
+TEST_P(ZstdForeign, EveryFrameReadsBackInOrderAndThroughTheReader) {
+  const ForeignWriter& w = GetParam();
+  const std::vector<Bytes> frames = foreignFrames(w);
+  seqtest::writeBytesToFile("f.fseq",
+                            seqtest::zstdSequence(w.channels, w.frames, foreignBlocks(w, frames)));
+  auto seq = seqtest::open("f.fseq");
+  ASSERT_TRUE(seq);
+  uint32_t wrong = 0;
+  for (uint32_t f = 0; f < w.frames; ++f) {
+    bool ok = false;
+    const Bytes got = seqtest::frameBytes(*seq, f, w.channels, &ok);
+    if (!ok || got != frames[f]) {
+      ADD_FAILURE() << "frame " << f << (ok ? " differs" : " incomplete");
+      if (++wrong == 3) break;
+    }
+  }
+  // Backwards too: every frame of a block is reached again from the block's start.
+  for (uint32_t f = w.frames; f-- > 0 && wrong == 0;) {
+    EXPECT_EQ(seqtest::frameBytes(*seq, f, w.channels), frames[f]) << f;
+  }
+  FSEQReader reader;
+  ASSERT_FALSE(reader.openSequence("f.fseq"));
+  for (uint32_t f = 0; f < w.frames && wrong == 0; ++f) {
+    ASSERT_TRUE(reader.readNextFrame()) << f;
+    ASSERT_EQ(Bytes(reader.m_frameBuffer, reader.m_frameBuffer + w.channels), frames[f]) << f;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, ZstdForeign,
+    ::testing::Values(
+        ForeignWriter{"FlushedRandom4Channels", 4, 1000, {0}, 3, true, false, true},
+        ForeignWriter{"FlushedRandom16Channels", 16, 200, {0}, 3, true, false, true},
+        ForeignWriter{"FlushedPatterned", 64, 600, {0, 10, 300}, 1, true, false, false},
+        ForeignWriter{"FlushedWithChecksum", 16, 300, {0, 100}, 5, true, true, true},
+        ForeignWriter{"ChecksumAndContentSize", 96, 300, {0, 10, 150}, 3, false, true, false},
+        ForeignWriter{"Level19", 128, 120, {0, 10}, 19, false, false, false},
+        ForeignWriter{"HighestLevelFlushed", 33, 150, {0}, ZSTD_maxCLevel(), true, true, true},
+        ForeignWriter{"NegativeLevelOneBlock", 512, 50, {0}, -5, false, false, false}),
+    seqtest::CaseName());
+
+TEST(ZstdForeign, LastBlockEndsWhereItsIndexEntrySays) {
+  // The last block holds frames 10-24 of 30 declared; the extended data after it is itself
+  // a zstd frame of five more frames, which must not be taken for frames 25-29.
+  const ForeignWriter w{"", 24, 25, {0, 10}, 3, true, false, true};
+  const std::vector<Bytes> frames = foreignFrames(w);
+  const Bytes trailer = foreignBlock(w, std::vector<Bytes>(5, Bytes(24, 0xEE)), 0, 5);
+  seqtest::writeBytesToFile("f.fseq",
+                            seqtest::zstdSequence(24, 30, foreignBlocks(w, frames), trailer));
+  auto seq = seqtest::open("f.fseq");
+  ASSERT_TRUE(seq);
+  ASSERT_EQ(seq->variableHeaderList().size(), 1u);
+  EXPECT_EQ(seq->variableHeaderList()[0].payload, trailer);
+  for (uint32_t f = 0; f < 25; ++f) EXPECT_EQ(seqtest::frameBytes(*seq, f, 24), frames[f]) << f;
+  for (uint32_t f = 25; f < 30; ++f) {
+    bool ok = true;
+    seqtest::frameBytes(*seq, f, 24, &ok);
+    EXPECT_FALSE(ok) << f;
+  }
+  EXPECT_TRUE(seqtest::logHas("ERROR - Block 1 ends before frame 25 could be decompressed\n"))
+      << seqtest::logText();
+}
+
+// --- blocks larger than the decode window ---
+
+const uint32_t kWideChannels = 1 << 20;
+
+// One block of 40 frames of 1 MiB noise: 40 MiB decoded, more than the window holds, and
+// stored over several read chunks.
+std::vector<Bytes> writeWindowSizedBlock() {
+  ForeignWriter w{"", kWideChannels, 40, {0}, 1, false, false, true};
+  const std::vector<Bytes> frames = foreignFrames(w);
+  const Bytes file = seqtest::zstdSequence(w.channels, w.frames, foreignBlocks(w, frames));
+  EXPECT_GT(file.size(), 2 * V2ZSTDCompressionHandler::kReadChunkBytes);
+  EXPECT_GT(40 * size_t{kWideChannels}, 2 * V2ZSTDCompressionHandler::kDecodeWindowBytes);
+  seqtest::writeBytesToFile("w.fseq", file);
+  return frames;
+}
+
+TEST(ZstdWindow, SequentialPassDecodesTheBlockOnce) {
+  const std::vector<Bytes> frames = writeWindowSizedBlock();
+  FSEQReader reader;
+  ASSERT_FALSE(reader.openSequence("w.fseq"));
+  auto* h = zstdOf(*reader.m_sequence);
+  ASSERT_NE(h, nullptr);
+  for (uint32_t f = 0; f < 40; ++f) {
+    ASSERT_TRUE(reader.readNextFrame()) << f;
+    ASSERT_EQ(Bytes(reader.m_frameBuffer, reader.m_frameBuffer + kWideChannels), frames[f]) << f;
+    EXPECT_EQ(h->m_framesDone, f + 1);  // never decoded again from the start
+  }
+}
+
+TEST(ZstdWindow, EarlierFrameThatLeftTheWindowIsDecodedAgainFromTheBlockStart) {
+  const std::vector<Bytes> frames = writeWindowSizedBlock();
+  auto seq = seqtest::open("w.fseq");
+  auto* h = zstdOf(*seq);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(seqtest::frameBytes(*seq, 39, kWideChannels), frames[39]);
+  EXPECT_EQ(h->m_framesDone, 40u);
+  EXPECT_EQ(seqtest::frameBytes(*seq, 38, kWideChannels), frames[38]);  // still held
+  EXPECT_EQ(h->m_framesDone, 40u);
+  EXPECT_EQ(seqtest::frameBytes(*seq, 3, kWideChannels), frames[3]);  // left it
+  EXPECT_EQ(h->m_framesDone, 4u);
+  EXPECT_EQ(seqtest::frameBytes(*seq, 30, kWideChannels), frames[30]);
+  EXPECT_EQ(seqtest::frameBytes(*seq, 16, kWideChannels), frames[16]);
+  EXPECT_EQ(h->m_framesDone, 31u);  // 16 was still held
+  EXPECT_EQ(seqtest::frameBytes(*seq, 0, kWideChannels), frames[0]);
+  EXPECT_EQ(h->m_framesDone, 1u);
+}
+
+TEST(ZstdWindow, FramesWiderThanTheWindowReadInAnyOrder) {
+  // Three frames of 20 MiB, made of runs: the window holds one at a time.
+  const uint32_t channels = 20 << 20;
+  std::vector<std::pair<uint32_t, uint8_t>> runs;
+  const uint32_t runLength = 128 * 1024;
+  for (uint32_t i = 0; i < 3 * (channels / runLength); ++i) {
+    runs.emplace_back(runLength, static_cast<uint8_t>(i * 13 + 5));
+  }
+  auto expected = [&](uint32_t f) {
+    Bytes b(channels);
+    for (uint32_t c = 0; c < channels; c += runLength) {
+      const uint32_t run = f * (channels / runLength) + c / runLength;
+      std::fill(b.begin() + c, b.begin() + c + runLength, static_cast<uint8_t>(run * 13 + 5));
+    }
+    return b;
+  };
+  seqtest::writeBytesToFile("w.fseq",
+                            seqtest::zstdSequence(channels, 3, {{0, seqtest::runFrame(runs)}}));
+  FSEQReader reader;
+  ASSERT_FALSE(reader.openSequence("w.fseq"));
+  for (uint32_t f = 0; f < 3; ++f) {
+    ASSERT_TRUE(reader.readNextFrame()) << f;
+    EXPECT_EQ(Bytes(reader.m_frameBuffer, reader.m_frameBuffer + channels), expected(f)) << f;
+  }
+  for (uint32_t f : {1u, 1u, 0u, 2u}) {
+    EXPECT_EQ(seqtest::frameBytes(*reader.m_sequence, f, channels), expected(f)) << f;
+  }
 }
 
 }  // namespace

@@ -475,6 +475,25 @@ TEST(Scaling, EveryByteAtEveryPercentFollowsTheFormula) {
   }
 }
 
+TEST(Scaling, EveryByteWithItsOwnPercentFollowsTheFormula) {
+  // Every byte value beside every percent, at an odd start, over whole blocks and a tail.
+  Bytes bytes, percents;
+  for (int percent = 0; percent <= 100; ++percent) {
+    for (int b = 0; b < 256; ++b) {
+      bytes.push_back(static_cast<uint8_t>(b));
+      percents.push_back(static_cast<uint8_t>(percent));
+    }
+  }
+  Bytes buffer(1, 0);
+  buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+  ScaleChannelsBy(buffer.data() + 1, percents.data(), bytes.size());
+  EXPECT_EQ(buffer[0], 0);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    ASSERT_EQ(buffer[i + 1], dimmed(bytes[i], percents[i]))
+        << int{bytes[i]} << " at " << int{percents[i]};
+  }
+}
+
 TEST(Scaling, ThePercentIsTheIntensityReadSignedAndHeldToZeroToHundred) {
   const std::pair<uint32_t, uint32_t> rows[] = {{0, 0},
                                                 {3, 3},
@@ -524,6 +543,41 @@ TEST(Scaling, ThePlanKeepsModelOrderAndJoinsOnlyNeighboursOfOnePercent) {
     }
     dlg.ClearAllData();
   }
+}
+
+TEST(Scaling, DisjointModelsGetAPercentPerChannelAndOverlappingOnesTheirRunsInOrder) {
+  CNorvexDimmingDlg dlg;
+  auto model = [](uint32_t start, int32_t channels, uint32_t intensity) {
+    auto* record = new CModelRecord;
+    record->m_nStart = start;
+    record->m_nChannels = channels;
+    record->m_nIntensity = intensity;
+    g_models.push_back(record);
+  };
+  model(2, 2, 30);
+  model(4, 2, 100);
+  model(6, 3, 50);
+  ScalePlan plan = PlanFrameScaling(16);
+  EXPECT_EQ(plan.first, 2u);
+  EXPECT_EQ(plan.percents, (Bytes{30, 30, 100, 100, 50, 50, 50}));
+  Bytes frame(16, 200);
+  ScaleFrame(frame.data(), plan);
+  EXPECT_EQ(frame,
+            (Bytes{200, 200, 60, 60, 200, 200, 100, 100, 100, 200, 200, 200, 200, 200, 200, 200}));
+  dlg.ClearAllData();
+
+  // Scaled twice where they overlap, the earlier model first: 200 -> 60 -> 30.
+  model(0, 4, 30);
+  model(2, 4, 50);
+  plan = PlanFrameScaling(16);
+  EXPECT_TRUE(plan.percents.empty());
+  frame.assign(16, 200);
+  ScaleFrame(frame.data(), plan);
+  EXPECT_EQ(frame,
+            (Bytes{60, 60, 30, 30, 100, 100, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200}));
+  dlg.ClearAllData();
+
+  EXPECT_TRUE(PlanFrameScaling(16).runs.empty());
 }
 
 TEST_F(RewriteRun, TheOutputNameIsTheTextAfterTheLastSlashBackslashesIncluded) {
