@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "FSEQBytes.h"
 #include "FSEQReader.h"
@@ -30,17 +31,26 @@ struct Model {
   uint32_t intensity;
 };
 
-// Dimmed, unchanged and empty models; percents outside 0 to 100; models that overlap, that
-// run past any frame and that start beyond it.
-const Model kShow[] = {
+// Dimmed, unchanged and empty models; percents outside 0 to 100; models that run past any
+// frame and that start beyond it. The first show has two models that overlap (it is scaled
+// run by run), the second none (it is scaled with a percent per channel); the input's
+// length chooses.
+const Model kOverlapping[] = {
     {0, 3, 30},           {3, 2, 100},           {5, 4, 0},
-    {9, 0, 50},           {9, 7, 250},           {16, 10, 0xFFFFFFFFu},
+    {9, 0, 50},           {9, 7, 250},           {16, 10, -1u},
+    {20, 12, 55},         {40, -8, 40},          {48, 500, 66},
+    {600, INT32_MAX, 10}, {0xFFFFFFF0u, 32, 20},
+};
+const Model kSideBySide[] = {
+    {0, 3, 30},           {3, 2, 100},           {5, 4, 0},
+    {9, 0, 50},           {9, 7, 250},           {16, 4, -1u},
     {20, 12, 55},         {40, -8, 40},          {48, 500, 66},
     {600, INT32_MAX, 10}, {0xFFFFFFF0u, 32, 20},
 };
 
-void installShow() {
-  for (const Model& m : kShow) {
+template <size_t N>
+void installShow(const Model (&show)[N]) {
+  for (const Model& m : show) {
     auto* record = new CModelRecord;
     record->m_nStart = m.start;
     record->m_nChannels = m.channels;
@@ -49,15 +59,20 @@ void installShow() {
   }
 }
 
-bool partialLeft() {
-  bool found = false;
+// The rewrite's temporary outputs in the working folder; removed when asked (one that a run
+// stopped by the fuzzer left behind).
+bool partialLeft(bool remove) {
+  std::vector<std::string> found;
   if (DIR* dir = opendir(".")) {
     while (const dirent* entry = readdir(dir)) {
-      if (std::strstr(entry->d_name, ".partial") != nullptr) found = true;
+      if (std::strstr(entry->d_name, ".partial") != nullptr) found.push_back(entry->d_name);
     }
     closedir(dir);
   }
-  return found;
+  if (remove) {
+    for (const std::string& name : found) std::remove(name.c_str());
+  }
+  return !found.empty();
 }
 
 // A failure is right when the source does not open, its frames are wider than the writer's
@@ -110,16 +125,21 @@ int RewriteFuzzOne(const uint8_t* data, size_t size) {
   CNorvexDimmingDlg& dlg = toolfuzz::dialog();
   toolfuzz::resetTool(dlg);
   toolfuzz::AnswerEverything prompts;
+  partialLeft(true);
   mkdir("src", 0755);
   toolfuzz::writeFile(kSource, data, size);
-  installShow();
+  if (size % 2 == 0) {
+    installShow(kOverlapping);
+  } else {
+    installShow(kSideBySide);
+  }
 
   const int result = ModifySequence(kSource);
 
   const std::string after = toolfuzz::readFile(kSource);
   TOOLFUZZ_CHECK(kHarness, after.size() == size && std::memcmp(after.data(), data, size) == 0,
                  "the source was changed");
-  TOOLFUZZ_CHECK(kHarness, !partialLeft(), "a temporary output was left");
+  TOOLFUZZ_CHECK(kHarness, !partialLeft(false), "a temporary output was left");
   if (result != 0) {
     TOOLFUZZ_CHECK(kHarness, !toolfuzz::fileExists(kOutput), "a failed rewrite left its output");
     TOOLFUZZ_CHECK(kHarness, sourceCannotBeCopied(),

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,19 +35,13 @@ void walk(FSEQFile& seq, std::vector<uint8_t>& buffer) {
   }
 }
 
-// Copies are kept small: at most this many bytes of frames.
-const uint64_t kMaxCopyBytes = 16u << 20;
+// Copies are kept small, so that the fuzzer spends its time on the reading: at most this
+// many bytes of frames.
+const uint64_t kMaxCopyBytes = 1u << 20;
 
 void fail(const char* what) {
   std::fprintf(stderr, "\nsequence harness: %s\n", what);
   std::abort();
-}
-
-// A simple digest of a frame, so that the copy's frames need not be kept.
-uint64_t digest(const uint8_t* bytes, size_t size) {
-  uint64_t h = 1469598103934665603ull;
-  for (size_t i = 0; i < size; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-  return h;
 }
 
 // The frames the reader gives, whole or not, written as a new file (compressed or not, as
@@ -57,7 +52,7 @@ void copyThroughWriter(FSEQReader& reader, const std::string& copyPath, bool com
   const uint64_t fit = width == 0 ? kMaxFrames : kMaxCopyBytes / width;
   const uint32_t frames =
       static_cast<uint32_t>(std::min<uint64_t>({reader.m_frameCount, kMaxFrames, fit}));
-  std::vector<uint64_t> written;
+  std::vector<uint8_t> written;
   {
     FSEQWriter writer;
     if (writer.createSequence(copyPath.c_str(), compress ? 1 : 0,
@@ -68,7 +63,7 @@ void copyThroughWriter(FSEQReader& reader, const std::string& copyPath, bool com
     for (uint32_t f = 0; f < frames; ++f) {
       reader.readNextFrame();
       if (writer.writeNextFrame(reader.m_frameBuffer)) fail("a frame of the copy was refused");
-      written.push_back(digest(reader.m_frameBuffer, width));
+      written.insert(written.end(), reader.m_frameBuffer, reader.m_frameBuffer + width);
     }
     writer.closeSequence();
     if (!writer.isComplete()) fail("the copy is not complete");
@@ -80,7 +75,9 @@ void copyThroughWriter(FSEQReader& reader, const std::string& copyPath, bool com
   }
   for (uint32_t f = 0; f < frames; ++f) {
     if (!copy.readNextFrame()) fail("a frame of the copy does not read");
-    if (digest(copy.m_frameBuffer, width) != written[f]) fail("a frame of the copy differs");
+    if (width > 0 && std::memcmp(copy.m_frameBuffer, written.data() + f * width, width) != 0) {
+      fail("a frame of the copy differs");
+    }
   }
 }
 

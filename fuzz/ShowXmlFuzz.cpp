@@ -49,7 +49,7 @@ void checkScaling() {
   for (uint32_t c = 0; c < kFrameWidth; ++c) frame[c] = static_cast<uint8_t>(c * 7 + 1);
   std::vector<uint8_t> expected = frame;
   toolfuzz::scaleByHand(expected.data(), kFrameWidth);
-  ScaleFrame(frame.data(), PlanScaling(kFrameWidth));
+  ScaleFrame(frame.data(), PlanFrameScaling(kFrameWidth));
   TOOLFUZZ_CHECK(kHarness, frame == expected, "the planned scaling differs from the models'");
 }
 

@@ -187,6 +187,8 @@ void ScaleChannelsBy(uint8_t* __restrict bytes, const uint8_t* __restrict percen
   for (; i < count; ++i) bytes[i] = Scaled(bytes[i], percents[i]);
 }
 
+const uint64_t kMaxPercentTable = uint64_t{16} << 20;
+
 ScalePlan PlanFrameScaling(uint32_t frameChannels) {
   ScalePlan plan;
   plan.runs = PlanScaling(frameChannels);
@@ -197,6 +199,9 @@ ScalePlan PlanFrameScaling(uint32_t frameChannels) {
     end = uint64_t{run.start} + run.count;
   }
   plan.first = plan.runs.front().start;
+  // The table costs a byte per channel of the stretch before any frame is read: a header
+  // may declare a frame of billions of channels. Wider stretches go run by run.
+  if (end - plan.first > kMaxPercentTable) return plan;
   plan.percents.assign(static_cast<size_t>(end - plan.first), 100);
   for (const ScaleRun& run : plan.runs) {
     std::fill_n(plan.percents.begin() + (run.start - plan.first), run.count,

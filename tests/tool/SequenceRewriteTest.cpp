@@ -545,7 +545,7 @@ TEST(Scaling, ThePlanKeepsModelOrderAndJoinsOnlyNeighboursOfOnePercent) {
   }
 }
 
-TEST(Scaling, DisjointModelsGetAPercentPerChannelAndOverlappingOnesTheirRunsInOrder) {
+TEST(Scaling, DisjointModelsGetAPercentPerChannelAndOverlappingOrVeryWideOnesTheirRunsInOrder) {
   CNorvexDimmingDlg dlg;
   auto model = [](uint32_t start, int32_t channels, uint32_t intensity) {
     auto* record = new CModelRecord;
@@ -575,6 +575,17 @@ TEST(Scaling, DisjointModelsGetAPercentPerChannelAndOverlappingOnesTheirRunsInOr
   ScaleFrame(frame.data(), plan);
   EXPECT_EQ(frame,
             (Bytes{60, 60, 30, 30, 100, 100, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200}));
+  dlg.ClearAllData();
+
+  // A header may declare a frame of a billion channels, and a model may run to its end: the
+  // plan holds no table of a byte per channel then, only the runs.
+  model(0, 2, 30);
+  model(10, INT32_MAX, 50);
+  plan = PlanFrameScaling(1u << 30);
+  EXPECT_TRUE(plan.percents.empty());
+  ASSERT_EQ(plan.runs.size(), 2u);
+  EXPECT_EQ(plan.runs[1].start, 10u);
+  EXPECT_EQ(plan.runs[1].count, (1u << 30) - 10u);
   dlg.ClearAllData();
 
   EXPECT_TRUE(PlanFrameScaling(16).runs.empty());
