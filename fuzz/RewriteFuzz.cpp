@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "FSEQBytes.h"
+#include "FSEQFile.h"
 #include "FSEQReader.h"
 #include "Norvex_DimmingDlg.h"
 #include "SequenceRewrite.h"
@@ -57,6 +59,21 @@ void installShow(const Model (&show)[N]) {
     record->m_nIntensity = m.intensity;
     g_models.push_back(record);
   }
+}
+
+// Sources whose frames would take seconds each to copy under the sanitizers: frames wider
+// than this many channels (a sparse header can declare a billion), or more bytes of frames
+// in all than the second bound (a zstd block that really decodes to them). The sequence
+// harness reads such files; frames too wide for the writer still go through the rewrite.
+const uint64_t kMaxWidth = uint64_t{16} << 20;
+const uint64_t kMaxFrameBytes = uint64_t{256} << 20;
+
+bool tooLongToRewrite() {
+  std::unique_ptr<FSEQFile> seq(FSEQFile::openForReading(kSource));
+  if (!seq) return false;
+  const uint64_t width = roundTo4(uint64_t{seq->highestChannel()});
+  if (width > INT_MAX) return false;
+  return width > kMaxWidth || width * seq->getSeqNumPeriods() > kMaxFrameBytes;
 }
 
 // The rewrite's temporary outputs in the working folder; removed when asked (one that a run
@@ -128,6 +145,11 @@ int RewriteFuzzOne(const uint8_t* data, size_t size) {
   partialLeft(true);
   mkdir("src", 0755);
   toolfuzz::writeFile(kSource, data, size);
+  if (tooLongToRewrite()) {
+    std::remove(kSource);
+    toolfuzz::resetTool(dlg);
+    return 0;
+  }
   if (size % 2 == 0) {
     installShow(kOverlapping);
   } else {

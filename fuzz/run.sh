@@ -4,6 +4,7 @@
 # Inputs that fail are left in each harness's folder as crash-*, oom-*, timeout-* or leak-*;
 # commit them to tests/data/fuzz/<harness>/ with the fix. Each grown corpus is minimised into
 # <folder>/merged; FUZZ_UPDATE_CORPUS=1 puts the minimised corpora in place of the committed ones.
+# FUZZ_HARNESSES="rewrite config" runs only those; FUZZ_JOBS sets how many run at once.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 seconds=${2:-60}
@@ -23,6 +24,13 @@ limits=(-rss_limit_mb=1024 -malloc_limit_mb=4097 -timeout=10)
 # harness, its seeds, the longest input
 harnesses=("sequence sequence 70000" "rewrite sequence 16384" "show_xml xml 8192"
            "config config 4096")
+if [ -n "${FUZZ_HARNESSES:-}" ]; then
+  chosen=()
+  for h in "${harnesses[@]}"; do
+    [[ " $FUZZ_HARNESSES " == *" ${h%% *} "* ]] && chosen+=("$h")
+  done
+  harnesses=("${chosen[@]}")
+fi
 jobs=${FUZZ_JOBS:-$(( $(nproc 2>/dev/null || echo 2) / 2 ))}
 (( jobs < 1 )) && jobs=1
 (( jobs > 4 )) && jobs=4

@@ -163,6 +163,14 @@ std::vector<ScaleRun> PlanScaling(uint32_t frameChannels) {
 
 const size_t kBlock = 32;
 
+// A block of unlit channels stays as it is and is not written: a frame of a width that a
+// sparse header declares is mostly zero pages, which cost memory only once written.
+inline bool Unlit(const uint8_t* block) {
+  uint8_t any = 0;
+  for (size_t k = 0; k < kBlock; ++k) any = static_cast<uint8_t>(any | block[k]);
+  return any == 0;
+}
+
 NORVEX_VECTOR_CLONES
 void ScaleChannels(uint8_t* bytes, size_t count, uint32_t percent) {
   if (percent >= 100) return;
@@ -170,6 +178,7 @@ void ScaleChannels(uint8_t* bytes, size_t count, uint32_t percent) {
   size_t i = 0;
   for (; i + kBlock <= count; i += kBlock) {
     uint8_t* block = bytes + i;
+    if (Unlit(block)) continue;
     for (size_t k = 0; k < kBlock; ++k) block[k] = Scaled(block[k], p);
   }
   for (; i < count; ++i) bytes[i] = Scaled(bytes[i], p);
@@ -181,6 +190,7 @@ void ScaleChannelsBy(uint8_t* __restrict bytes, const uint8_t* __restrict percen
   size_t i = 0;
   for (; i + kBlock <= count; i += kBlock) {
     uint8_t* block = bytes + i;
+    if (Unlit(block)) continue;
     const uint8_t* p = percents + i;
     for (size_t k = 0; k < kBlock; ++k) block[k] = Scaled(block[k], p[k]);
   }

@@ -1,6 +1,7 @@
 // The rewrite run: the outputs' headers and frames, the scaling, the refusals and failures,
 // what the dialog shows and sounds, and the frame field's paints.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -492,6 +493,29 @@ TEST(Scaling, EveryByteWithItsOwnPercentFollowsTheFormula) {
     ASSERT_EQ(buffer[i + 1], dimmed(bytes[i], percents[i]))
         << int{bytes[i]} << " at " << int{percents[i]};
   }
+}
+
+// A sparse header can declare a frame of a billion channels that its data fills a few of: the
+// zero pages of the reader's buffer must stay unwritten. Here they are read-only, so that a
+// write ends the test.
+TEST(Scaling, UnlitStretchesAreLeftUnwritten) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const size_t size = 64 * page;
+  void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  auto* frame = static_cast<uint8_t*>(mapped);
+  frame[0] = 200;
+  frame[page - 1] = 1;
+  ASSERT_EQ(mprotect(frame + page, size - page, PROT_READ), 0);
+  const Bytes percents(size, 30);
+
+  ScaleChannels(frame, size, 30);
+  EXPECT_EQ(frame[0], 60);
+  EXPECT_EQ(frame[page - 1], 3);
+  ScaleChannelsBy(frame, percents.data(), size);
+  EXPECT_EQ(frame[0], 18);
+  EXPECT_EQ(frame[page - 1], 3);
+  munmap(mapped, size);
 }
 
 TEST(Scaling, ThePercentIsTheIntensityReadSignedAndHeldToZeroToHundred) {
