@@ -66,7 +66,7 @@ void installShow(const Model (&show)[N]) {
 // in all than the second bound (a zstd block that really decodes to them). The sequence
 // harness reads such files; frames too wide for the writer still go through the rewrite.
 const uint64_t kMaxWidth = uint64_t{16} << 20;
-const uint64_t kMaxFrameBytes = uint64_t{256} << 20;
+const uint64_t kMaxFrameBytes = uint64_t{32} << 20;
 
 bool tooLongToRewrite() {
   std::unique_ptr<FSEQFile> seq(FSEQFile::openForReading(kSource));
@@ -142,7 +142,9 @@ int RewriteFuzzOne(const uint8_t* data, size_t size) {
   CNorvexDimmingDlg& dlg = toolfuzz::dialog();
   toolfuzz::resetTool(dlg);
   toolfuzz::AnswerEverything prompts;
+  // A failed rewrite keeps an earlier output of its name: none may stand before the run.
   partialLeft(true);
+  std::remove(kOutput);
   mkdir("src", 0755);
   toolfuzz::writeFile(kSource, data, size);
   if (tooLongToRewrite()) {
