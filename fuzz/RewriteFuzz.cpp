@@ -62,11 +62,11 @@ void installShow(const Model (&show)[N]) {
 }
 
 // Sources whose frames would take seconds each to copy under the sanitizers: frames wider
-// than this many channels (a sparse header can declare a billion), or more bytes of frames
+// than a million channels (a sparse header can declare a billion), or more bytes of frames
 // in all than the second bound (a zstd block that really decodes to them). The sequence
 // harness reads such files; frames too wide for the writer still go through the rewrite.
-const uint64_t kMaxWidth = uint64_t{16} << 20;
-const uint64_t kMaxFrameBytes = uint64_t{32} << 20;
+const uint64_t kMaxWidth = uint64_t{1} << 20;
+const uint64_t kMaxFrameBytes = uint64_t{8} << 20;
 
 bool tooLongToRewrite() {
   std::unique_ptr<FSEQFile> seq(FSEQFile::openForReading(kSource));
