@@ -163,14 +163,6 @@ std::vector<ScaleRun> PlanScaling(uint32_t frameChannels) {
 
 const size_t kBlock = 32;
 
-// A block of unlit channels stays as it is and is not written: a frame of a width that a
-// sparse header declares is mostly zero pages, which cost memory only once written.
-inline bool Unlit(const uint8_t* block) {
-  uint8_t any = 0;
-  for (size_t k = 0; k < kBlock; ++k) any = static_cast<uint8_t>(any | block[k]);
-  return any == 0;
-}
-
 NORVEX_VECTOR_CLONES
 void ScaleChannels(uint8_t* bytes, size_t count, uint32_t percent) {
   if (percent >= 100) return;
@@ -178,7 +170,6 @@ void ScaleChannels(uint8_t* bytes, size_t count, uint32_t percent) {
   size_t i = 0;
   for (; i + kBlock <= count; i += kBlock) {
     uint8_t* block = bytes + i;
-    if (Unlit(block)) continue;
     for (size_t k = 0; k < kBlock; ++k) block[k] = Scaled(block[k], p);
   }
   for (; i < count; ++i) bytes[i] = Scaled(bytes[i], p);
@@ -190,7 +181,6 @@ void ScaleChannelsBy(uint8_t* __restrict bytes, const uint8_t* __restrict percen
   size_t i = 0;
   for (; i + kBlock <= count; i += kBlock) {
     uint8_t* block = bytes + i;
-    if (Unlit(block)) continue;
     const uint8_t* p = percents + i;
     for (size_t k = 0; k < kBlock; ++k) block[k] = Scaled(block[k], p[k]);
   }
@@ -199,9 +189,41 @@ void ScaleChannelsBy(uint8_t* __restrict bytes, const uint8_t* __restrict percen
 
 const uint64_t kMaxPercentTable = uint64_t{16} << 20;
 
+namespace {
+
+// A frame wider than this is scaled block by block, and a block of unlit channels is left
+// unwritten: a sparse header can declare a frame of billions of channels that its data fills
+// a few of, and the reader's buffer of that width is zero pages that cost memory only once
+// written. Narrower frames take the plain loops, which are faster.
+const uint32_t kWideFrame = 16u << 20;
+
+// How many of the next bytes to scale: the block, or the few left at the end, when any of
+// them is lit; else none.
+size_t LitLength(const uint8_t* bytes, size_t count) {
+  const size_t n = std::min(count, kBlock);
+  uint8_t any = 0;
+  for (size_t k = 0; k < n; ++k) any = static_cast<uint8_t>(any | bytes[k]);
+  return any == 0 ? 0 : n;
+}
+
+void ScaleLitBlocks(uint8_t* bytes, size_t count, uint32_t percent) {
+  for (size_t i = 0; i < count; i += kBlock) {
+    ScaleChannels(bytes + i, LitLength(bytes + i, count - i), percent);
+  }
+}
+
+void ScaleLitBlocksBy(uint8_t* bytes, const uint8_t* percents, size_t count) {
+  for (size_t i = 0; i < count; i += kBlock) {
+    ScaleChannelsBy(bytes + i, percents + i, LitLength(bytes + i, count - i));
+  }
+}
+
+}  // namespace
+
 ScalePlan PlanFrameScaling(uint32_t frameChannels) {
   ScalePlan plan;
   plan.runs = PlanScaling(frameChannels);
+  plan.wide = frameChannels > kWideFrame;
   if (plan.runs.empty()) return plan;
   uint64_t end = 0;
   for (const ScaleRun& run : plan.runs) {
@@ -222,10 +244,13 @@ ScalePlan PlanFrameScaling(uint32_t frameChannels) {
 
 void ScaleFrame(uint8_t* frame, const ScalePlan& plan) {
   if (!plan.percents.empty()) {
-    ScaleChannelsBy(frame + plan.first, plan.percents.data(), plan.percents.size());
+    (plan.wide ? ScaleLitBlocksBy : ScaleChannelsBy)(frame + plan.first, plan.percents.data(),
+                                                     plan.percents.size());
     return;
   }
-  for (const ScaleRun& run : plan.runs) ScaleChannels(frame + run.start, run.count, run.percent);
+  for (const ScaleRun& run : plan.runs) {
+    (plan.wide ? ScaleLitBlocks : ScaleChannels)(frame + run.start, run.count, run.percent);
+  }
 }
 
 void ReportProgress(int nFrame) {

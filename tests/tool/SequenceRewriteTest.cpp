@@ -495,27 +495,44 @@ TEST(Scaling, EveryByteWithItsOwnPercentFollowsTheFormula) {
   }
 }
 
-// A sparse header can declare a frame of a billion channels that its data fills a few of: the
-// zero pages of the reader's buffer must stay unwritten. Here they are read-only, so that a
-// write ends the test.
-TEST(Scaling, UnlitStretchesAreLeftUnwritten) {
+// A sparse header can declare a frame of a billion channels that its data fills a few of: in
+// a frame that wide the zero pages of the reader's buffer must stay unwritten, by runs and
+// by a table of percents alike. Here they are read-only, so that a write ends the test.
+TEST(Scaling, UnlitStretchesOfAVeryWideFrameAreLeftUnwritten) {
+  CNorvexDimmingDlg dlg;
+  auto model = [](uint32_t start, int32_t channels, uint32_t intensity) {
+    auto* record = new CModelRecord;
+    record->m_nStart = start;
+    record->m_nChannels = channels;
+    record->m_nIntensity = intensity;
+    g_models.push_back(record);
+  };
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  const size_t size = 64 * page;
-  void* mapped = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const uint32_t width = (16u << 20) + static_cast<uint32_t>(page);
+  void* mapped = mmap(nullptr, width, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(mapped, MAP_FAILED);
   auto* frame = static_cast<uint8_t*>(mapped);
   frame[0] = 200;
   frame[page - 1] = 1;
-  ASSERT_EQ(mprotect(frame + page, size - page, PROT_READ), 0);
-  const Bytes percents(size, 30);
+  ASSERT_EQ(mprotect(frame + page, width - page, PROT_READ), 0);
 
-  ScaleChannels(frame, size, 30);
+  model(0, INT32_MAX, 30);
+  ScalePlan plan = PlanFrameScaling(width);
+  EXPECT_TRUE(plan.percents.empty());
+  ScaleFrame(frame, plan);
   EXPECT_EQ(frame[0], 60);
   EXPECT_EQ(frame[page - 1], 3);
-  ScaleChannelsBy(frame, percents.data(), size);
+  dlg.ClearAllData();
+
+  model(0, 2, 30);
+  model(2, 4 << 20, 50);
+  plan = PlanFrameScaling(width);
+  EXPECT_FALSE(plan.percents.empty());
+  ScaleFrame(frame, plan);
   EXPECT_EQ(frame[0], 18);
-  EXPECT_EQ(frame[page - 1], 3);
-  munmap(mapped, size);
+  EXPECT_EQ(frame[page - 1], 1);
+  dlg.ClearAllData();
+  munmap(mapped, width);
 }
 
 TEST(Scaling, ThePercentIsTheIntensityReadSignedAndHeldToZeroToHundred) {
