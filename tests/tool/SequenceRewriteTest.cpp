@@ -125,6 +125,15 @@ class RewriteRun : public ::testing::Test {
   ScriptedPrompts m_prompts;
 };
 
+// A model appended to g_models for the scaling tests.
+void model(uint32_t start, int32_t channels, uint32_t intensity) {
+  auto* record = new CModelRecord;
+  record->m_nStart = start;
+  record->m_nChannels = channels;
+  record->m_nIntensity = intensity;
+  g_models.push_back(record);
+}
+
 }  // namespace
 
 TEST_F(RewriteRun, Version1AndCompressedVersion2SourcesComeOutAsVersion22WithDimmedFrames) {
@@ -500,13 +509,6 @@ TEST(Scaling, EveryByteWithItsOwnPercentFollowsTheFormula) {
 // by a table of percents alike. Here they are read-only, so that a write ends the test.
 TEST(Scaling, UnlitStretchesOfAVeryWideFrameAreLeftUnwritten) {
   CNorvexDimmingDlg dlg;
-  auto model = [](uint32_t start, int32_t channels, uint32_t intensity) {
-    auto* record = new CModelRecord;
-    record->m_nStart = start;
-    record->m_nChannels = channels;
-    record->m_nIntensity = intensity;
-    g_models.push_back(record);
-  };
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   const uint32_t width = (16u << 20) + static_cast<uint32_t>(page);
   void* mapped = mmap(nullptr, width, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -588,13 +590,6 @@ TEST(Scaling, ThePlanKeepsModelOrderAndJoinsOnlyNeighboursOfOnePercent) {
 
 TEST(Scaling, DisjointModelsGetAPercentPerChannelAndOverlappingOrVeryWideOnesTheirRunsInOrder) {
   CNorvexDimmingDlg dlg;
-  auto model = [](uint32_t start, int32_t channels, uint32_t intensity) {
-    auto* record = new CModelRecord;
-    record->m_nStart = start;
-    record->m_nChannels = channels;
-    record->m_nIntensity = intensity;
-    g_models.push_back(record);
-  };
   model(2, 2, 30);
   model(4, 2, 100);
   model(6, 3, 50);
