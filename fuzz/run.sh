@@ -15,6 +15,7 @@ python3 "$here/make_seeds.py" "$work/seeds"
 # Huge allocations come back null, as they may on a real machine, instead of aborting. A
 # small quarantine keeps freed blocks from counting as resident.
 export ASAN_OPTIONS=allocator_may_return_null=1:quarantine_size_mb=16:detect_leaks=1
+export LSAN_OPTIONS=suppressions=$here/lsan.supp
 # Resident memory is limited, so that a buffer growing with what a file claims is caught
 # however it grows. A single allocation may reach 4 GiB: the reader's frame buffer has the
 # declared width, as zero pages that cost nothing until written (under the sanitizer its
