@@ -421,6 +421,32 @@ TEST_F(ConfigFile, WhileNoFolderIsLoadedSaveAndLeavingWriteNothing) {
   }
 }
 
+// A show file that exists but cannot be read gives no models: saving then would drop every
+// saved percent, so such a folder does not count as loaded, at start or when chosen.
+TEST_F(ConfigFile, AFolderWhoseModelsCannotBeReadIsNotSaved) {
+  const std::string broken = showtest::copyShowFolder("full", "broken");
+  std::filesystem::copy_file(std::string(NORVEX_TEST_DATA) + "/show/bad/effects_truncated.xml",
+                             broken + "/norvex_rgbeffects.xml",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string good = showtest::copyShowFolder("full", "good");
+
+  const std::string saved = configText(broken, std::vector<int>(kModels, 70), {});
+  testsupport::writeFile("Config.txt", saved);
+  start();
+  EXPECT_TRUE(driver().lines(IDC_MODEL_LIST).empty());
+  driver().click(IDC_SAVE);
+  EXPECT_EQ(config(), saved);
+
+  choose(good);
+  driver().click(IDC_SAVE);
+  const std::string goodSaved = configText(good, std::vector<int>(kModels, 100), {});
+  EXPECT_EQ(config(), goodSaved);
+  choose(broken);  // the good folder's data is gone with the choice, and nothing replaces it
+  EXPECT_TRUE(driver().lines(IDC_MODEL_LIST).empty());
+  driver().click(IDC_SAVE);
+  EXPECT_EQ(config(), goodSaved);
+}
+
 TEST_F(ConfigFile, AfterARefusedFolderSaveStillWritesTheLoadedOne) {
   const std::string show = showtest::copyShowFolder("full", "show");
   const std::string refused = workingFolder() + "/refused";
