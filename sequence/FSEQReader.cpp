@@ -72,8 +72,9 @@ bool FSEQReader::openSequence(const char* path) {
   m_channelCount = m_sequence->highestChannel();
   m_isVersion2 = m_sequence->isVersion2();
   m_stepTime = m_sequence->getSeqStepTime();
-  if (m_channelCount == 0 && m_frameCount != 0) {
-    // Frames without bytes: a copy would loop over nothing as often as the header says.
+  if ((m_channelCount == 0 || m_sequence->getSeqChannelCount() == 0) && m_frameCount != 0) {
+    // Frames that store no bytes (also when a sparse range of no channels makes them look
+    // wide): a copy would loop over nothing as often as the header says.
     logErrorMessage(1, "Error opening FSEQ file (%s), %u frames of no channels\n", path,
                     static_cast<unsigned>(m_frameCount));
     closeSequence();

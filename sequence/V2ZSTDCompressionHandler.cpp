@@ -160,6 +160,18 @@ bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame) {
       forgetBlock();
       return false;
     }
+    // zstd holds as much history as a frame's header names; without a limit of our own that
+    // is up to 128 MiB for a block of a few bytes. A block whose frames need more is refused
+    // as a decode error.
+    const size_t limit =
+        ZSTD_DCtx_setParameter(m_decompressStream, ZSTD_d_windowLogMax, kWindowLogMax);
+    if (ZSTD_isError(limit)) {
+      logErrorMessage(1, "ZSTD window limit could not be set: %s\n", ZSTD_getErrorName(limit));
+      ZSTD_freeDStream(m_decompressStream);
+      m_decompressStream = nullptr;
+      forgetBlock();
+      return false;
+    }
   }
   const size_t init = ZSTD_initDStream(m_decompressStream);
   if (ZSTD_isError(init)) {

@@ -28,6 +28,10 @@ class V2ZSTDCompressionHandler : public V2CompressedHandler {
   // (one frame when a frame is wider); frames that leave it are decoded again from the
   // block's start when asked for.
   static constexpr size_t kDecodeWindowBytes = size_t{16} << 20;
+  // Reading decodes zstd frames whose history window is at most 2^this bytes (32 MiB; every
+  // compression level up to 20 stays within it, the ultra levels and long-distance matching
+  // on large blocks may not); a block that names a larger one fails to decode.
+  static constexpr int kWindowLogMax = 25;
   // Reading takes a block's compressed bytes from the file in pieces of at most this size.
   static constexpr size_t kReadChunkBytes = size_t{4} << 20;
 

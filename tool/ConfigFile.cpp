@@ -203,7 +203,7 @@ void CNorvexDimmingDlg::LoadConfig() {
   file.close();
   ReadNetworksFile();
   ReadEffectsFile();
-  if (folderRead) {
+  if (folderRead && ShowModelsWereRead()) {
     m_strLoadedFolder = m_strFolderPath;
     m_bFolderLoaded = true;
   }

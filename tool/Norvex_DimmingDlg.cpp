@@ -117,8 +117,9 @@ void CNorvexDimmingDlg::OnBnClickedChooseFolder() {
       ClearAllData();
       ReadNetworksFile();
       ReadEffectsFile();
-      m_strLoadedFolder = m_strFolderPath;
-      m_bFolderLoaded = true;
+      // The show data of the folder before is gone either way.
+      m_bFolderLoaded = ShowModelsWereRead();
+      if (m_bFolderLoaded) m_strLoadedFolder = m_strFolderPath;
       ++g_nChangeCount;
     }
   }

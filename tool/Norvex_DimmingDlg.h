@@ -25,8 +25,8 @@ class CNorvexDimmingDlg : public CDialogEx {
   CString m_strCurrentFile;
   UINT m_nFrame;
   int m_bBusy;  // set while an editing handler does its work, so that no other starts
-  // The folder whose show files passed their test and were read, which Save writes; the
-  // folder field may show a folder that was refused since.
+  // The folder whose show files passed their test and whose models were read, which Save
+  // writes; the folder field may show a folder that was refused since.
   CString m_strLoadedFolder;
   bool m_bFolderLoaded;
 

@@ -61,12 +61,26 @@ bool SameFile(const struct stat& a, const char* path) {
   return stat(path, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// True when the output's name already names the source, or any file of the sequence list
-// (also through a link): writing it would destroy a sequence that the user still has to run
-// or keeps as a source.
-bool NamesASource(const char* outputName, const char* source) {
+// The tool's own files in the working folder.
+const char* const kToolFiles[] = {"Config.txt", "Models.csv", "FSEQ_LOG.txt"};
+
+// True when an output of this name may not take the place of what the name holds: the source
+// or any file of the sequence list (also through a link), which the user still has to run or
+// keeps as a source; one of the tool's own files; or what could not be opened for writing (a
+// read-only file, a folder), where an output written in place would fail as well.
+bool OutputRefused(const char* outputName, const char* source) {
+  for (const char* own : kToolFiles) {
+    if (std::strcmp(outputName, own) == 0) return true;
+  }
   struct stat output;
   if (stat(outputName, &output) != 0) return false;
+  for (const char* own : kToolFiles) {
+    if (SameFile(output, own)) return true;
+  }
+  const int fd = open(outputName, O_WRONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return true;
+  close(fd);
+  if (!S_ISREG(output.st_mode)) return true;
   if (SameFile(output, source)) return true;
   if (g_pDlg == nullptr) return false;
   const int n = g_pDlg->m_listSequences.GetCount();
@@ -162,6 +176,7 @@ std::vector<ScaleRun> PlanScaling(uint32_t frameChannels) {
 #endif
 
 const size_t kBlock = 32;
+const uint64_t kMaxPercentMap = uint64_t{64} << 20;
 
 NORVEX_VECTOR_CLONES
 void ScaleChannels(uint8_t* bytes, size_t count, uint32_t percent) {
@@ -230,6 +245,8 @@ ScalePlan PlanFrameScaling(uint32_t frameChannels) {
     if (run.start < end) return plan;  // overlapping models scale one after the other
     end = uint64_t{run.start} + run.count;
   }
+  // A show's models span far less; a span the size of a huge declared frame scales run by run.
+  if (end - plan.runs.front().start > kMaxPercentMap) return plan;
   plan.first = plan.runs.front().start;
   // The table costs a byte per channel of the stretch before any frame is read: a header
   // may declare a frame of billions of channels. Wider stretches go run by run.
@@ -272,7 +289,7 @@ int ModifySequence(const char* path) {
     ShowOpeningError(path);
     return 1;
   }
-  if (NamesASource(outputName, path) || !partial.create() ||
+  if (OutputRefused(outputName, path) || !partial.create() ||
       FW.createSequence(partial.name(), FR.m_isVersion2, static_cast<int>(FR.m_stepTime),
                         static_cast<int>(FR.m_channelCount), static_cast<int>(FR.m_frameCount))) {
     FR.closeSequence();

@@ -40,9 +40,9 @@ void ScaleChannels(uint8_t* bytes, size_t count, uint32_t percent);
 void ScaleChannelsBy(uint8_t* bytes, const uint8_t* percents, size_t count);
 
 // How each frame of a file is scaled: the runs in model order and, when no two of them overlap
-// (models read from a show never do), the percent of every channel from the first run's start
-// to the last run's end, 100 between runs, so that a show of many small models at different
-// percents costs one pass over that stretch.
+// (models read from a show never do) and they span at most 64 Mi channels, the percent of
+// every channel from the first run's start to the last run's end, 100 between runs, so that a
+// show of many small models at different percents costs one pass over that stretch.
 struct ScalePlan {
   std::vector<ScaleRun> runs;
   uint32_t first = 0;

@@ -193,6 +193,11 @@ void CNorvexDimmingDlg::ReadNetworksFile() {
   }
 }
 
+bool ShowModelsWereRead() {
+  const XMLElement* root = g_xmlDoc.FirstChildElement("zorb");
+  return root != nullptr && root->FirstChildElement("models") != nullptr;
+}
+
 // Runs right after ReadNetworksFile, with g_models and the model list empty.
 void CNorvexDimmingDlg::ReadEffectsFile() {
   g_xmlDoc.LoadFile(g_strEffectsPath);

@@ -115,6 +115,31 @@ std::string bytesOfPath(const QFileDialog& dialog) {
   return resolved;
 }
 
+// In folder mode Qt tests the chosen folder under the name it shows before it closes, so a
+// folder whose name is not UTF-8 looks missing there: Qt then stays open with a message, or
+// goes into the folder above. The folder's own bytes are looked for first.
+class PathDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+  const std::string& exactPath() const { return m_exactPath; }
+
+  void accept() override {
+    if (fileMode() == QFileDialog::Directory && !selectedFiles().isEmpty()) {
+      const std::string exact = bytesOfPath(*this);
+      struct stat status;
+      if (stat(exact.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+        m_exactPath = exact;
+        QDialog::accept();
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  std::string m_exactPath;
+};
+
 // "Sequence FSEQ (*.fseq)" with "*.fseq" stays as it is; other descriptions get the patterns
 // appended, which is where Qt reads them from.
 QStringList nameFilters(const PromptRequest& request) {
@@ -130,7 +155,7 @@ QStringList nameFilters(const PromptRequest& request) {
 }
 
 PromptAnswer fileDialog(const PromptRequest& request) {
-  QFileDialog dialog(ownerWidget(request));
+  PathDialog dialog(ownerWidget(request));
   if (request.kind == PromptKind::FolderPicker) {
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
@@ -156,7 +181,7 @@ PromptAnswer fileDialog(const PromptRequest& request) {
   PromptAnswer answer;
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return answer;
   answer.result = IDOK;
-  answer.path = bytesOfPath(dialog);
+  answer.path = dialog.exactPath().empty() ? bytesOfPath(dialog) : dialog.exactPath();
   return answer;
 }
 

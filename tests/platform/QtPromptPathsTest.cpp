@@ -72,3 +72,14 @@ TEST(QtPromptPaths, TheFolderPickerGivesBackAUtf8NameUnchanged) {
   ASSERT_EQ(picker.DoModal(), IDOK);
   EXPECT_EQ(std::string(picker.GetPathName()), chosen);
 }
+
+// Qt tests a chosen folder under the name it shows before it closes the picker; a Latin-1
+// name must not look missing there (nor give back the folder above it).
+TEST(QtPromptPaths, TheFolderPickerGivesBackALatin1FolderAsItStandsOnDisk) {
+  RealPrompts real;
+  ASSERT_EQ(mkdir("caf\xe9", 0755), 0);
+  CFolderPickerDialog picker;
+  ModalAnswer answer(workingFolder() + "/caf" + kShownForAByte, kBound);
+  ASSERT_EQ(picker.DoModal(), IDOK);
+  EXPECT_EQ(std::string(picker.GetPathName()), workingFolder() + "/caf\xe9");
+}

@@ -95,10 +95,17 @@ TEST(FSEQReader, SourceWithoutFramesOpensAndHasNone) {
 }
 
 TEST(FSEQReader, RefusesFramesWithoutChannels) {
-  for (int major : {1, 2}) {
-    seqtest::writeBytesToFile("none.fseq", seqtest::fixedHeader(major, 0, 32, 0, 3, 50, 32));
+  // Version 2 also with a sparse range of no channels that starts past 0: the frames would be
+  // as wide as the range's start, yet hold nothing of the file.
+  seqtest::Bytes sparse = seqtest::fixedHeader(2, 0, 38, 0, 3, 50, 38);
+  sparse[22] = 1;
+  sparse[32] = 5;  // the range (5, 0) after the fixed header
+  for (const seqtest::Bytes& header : {seqtest::fixedHeader(1, 0, 32, 0, 3, 50, 32),
+                                       seqtest::fixedHeader(2, 0, 32, 0, 3, 50, 32), sparse}) {
+    std::remove("FSEQ_LOG.txt");
+    seqtest::writeBytesToFile("none.fseq", header);
     FSEQReader r;
-    EXPECT_TRUE(r.openSequence("none.fseq")) << major;
+    EXPECT_TRUE(r.openSequence("none.fseq")) << header.size();
     EXPECT_EQ(r.m_isOpen, 0);
     EXPECT_EQ(r.m_sequence, nullptr);
     EXPECT_TRUE(

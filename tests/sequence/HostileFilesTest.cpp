@@ -44,6 +44,18 @@ Bytes hugeBlock() {
   return seqtest::zstdSequence(kHugeChannels, kHugeFrames, {{0, seqtest::runFrame(runs)}});
 }
 
+// One block of 1,000,000 channels x 300 frames of run blocks whose frame names zstd's largest
+// default window, 128 MiB, which the decoder would hold beside the frames: 9 KB.
+Bytes largeWindowBlock(int windowLog) {
+  std::vector<std::pair<uint32_t, uint8_t>> runs;
+  const uint64_t raw = uint64_t{kHugeChannels} * 300;
+  for (uint64_t at = 0, run = 0; at < raw; at += kRunBytes, ++run) {
+    runs.emplace_back(static_cast<uint32_t>(std::min<uint64_t>(kRunBytes, raw - at)), runByte(run));
+  }
+  return seqtest::zstdSequence(kHugeChannels, 300, {{0, seqtest::runFrame(runs, windowLog)}});
+}
+Bytes largeWindowBlock() { return largeWindowBlock(27); }
+
 Bytes hugeBlockFrame(uint32_t f) {
   Bytes out(kHugeChannels);
   const uint64_t begin = uint64_t{f} * kHugeChannels;
@@ -136,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HostileCase{"ClaimedFramesInOneSmallBlock", claimedFramesInOneSmallBlock, 16, 16},
         HostileCase{"HugeDecodedBlock", hugeBlock, kHugeChannels, kHugeChannels},
+        HostileCase{"LargeWindowNamedByABlock", largeWindowBlock, kHugeChannels, kHugeChannels},
         HostileCase{"WideVersion1Frames", wideVersion1Frames, 64, 0xFFFFFFFCu},
         HostileCase{"ExtendedRecordsClaimingTheFile", extendedRecordsClaimingTheFile, 4, 4},
         HostileCase{"FramesWithoutChannels", framesWithoutChannels, 0, 0}),
@@ -166,6 +179,20 @@ TEST(HostileFile, HugeDecodedBlockGivesItsFramesInAnyOrder) {
     EXPECT_EQ(seqtest::frameBytes(*seq, f, kHugeChannels, &ok), hugeBlockFrame(f)) << f;
     EXPECT_TRUE(ok) << f;
   }
+}
+
+TEST(HostileFile, ABlockNamingAWindowAbove32MiBIsRefusedAndOneOf32MiBDecodes) {
+  seqtest::writeBytesToFile("h25.fseq", largeWindowBlock(25));
+  seqtest::writeBytesToFile("h26.fseq", largeWindowBlock(26));
+  auto fits = seqtest::open("h25.fseq");
+  auto tooLarge = seqtest::open("h26.fseq");
+  ASSERT_TRUE(fits && tooLarge);
+  bool ok = false;
+  EXPECT_EQ(seqtest::frameBytes(*fits, 299, kHugeChannels, &ok), hugeBlockFrame(299));
+  EXPECT_TRUE(ok);
+  seqtest::frameBytes(*tooLarge, 0, kHugeChannels, &ok);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(seqtest::logHas("ERROR - ZSTD decompression of block 0 failed at frame 0: "));
 }
 
 TEST(HostileFile, ExtendedDataHeldStaysWithinTheFileLength) {

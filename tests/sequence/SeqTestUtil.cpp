@@ -116,10 +116,10 @@ Bytes zstdSequence(uint32_t channels, uint32_t frames, const std::vector<ReadyBl
   return file;
 }
 
-Bytes runFrame(const std::vector<std::pair<uint32_t, uint8_t>>& runs) {
+Bytes runFrame(const std::vector<std::pair<uint32_t, uint8_t>>& runs, int windowLog) {
   // Magic number; frame header descriptor 0 (no content size, no checksum, a window
-  // descriptor follows); window 2^(10 + 7) bytes.
-  Bytes out = {0x28, 0xB5, 0x2F, 0xFD, 0x00, 7 << 3};
+  // descriptor follows); the window descriptor's exponent counts from 2^10.
+  Bytes out = {0x28, 0xB5, 0x2F, 0xFD, 0x00, static_cast<uint8_t>((windowLog - 10) << 3)};
   for (size_t i = 0; i < runs.size(); ++i) {
     const uint32_t last = i + 1 == runs.size() ? 1 : 0;
     const uint32_t blockHeader = (runs[i].first << 3) | (1 << 1) | last;  // type 1: run

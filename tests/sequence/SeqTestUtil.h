@@ -51,8 +51,8 @@ Bytes zstdSequence(uint32_t channels, uint32_t frames, const std::vector<ReadyBl
                    const Bytes& extendedData = {});
 
 // One zstd frame made by hand of run blocks: each run is (length, byte), a length of at most
-// 128 KiB; the frame names a 128 KiB window and no content size.
-Bytes runFrame(const std::vector<std::pair<uint32_t, uint8_t>>& runs);
+// 128 KiB; the frame names a window of 2^windowLog bytes (10 to 41) and no content size.
+Bytes runFrame(const std::vector<std::pair<uint32_t, uint8_t>>& runs, int windowLog = 17);
 
 // Deterministic pseudo-random bytes.
 Bytes noise(size_t n, uint32_t seed);

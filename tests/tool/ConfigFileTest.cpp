@@ -20,6 +20,7 @@
 
 #include "ConfigFile.h"
 #include "Norvex_DimmingDlg.h"
+#include "PermissionsApply.h"
 #include "ShowData.h"
 #include "ShowDataTestUtil.h"
 #include "WorkDir.h"
@@ -101,32 +102,6 @@ std::vector<std::pair<std::string, int32_t>> savedIntensities() {
     all.emplace_back(s->m_strName.GetString(), s->m_nIntensity);
   return all;
 }
-
-// Root passes every permission check; without that capability the test meets what a user
-// meets. Capabilities belong to the thread, and the dialog's handlers run on this one.
-class PermissionsApply {
- public:
-  PermissionsApply() {
-    m_header.version = _LINUX_CAPABILITY_VERSION_3;
-    m_header.pid = 0;
-    m_applied = syscall(SYS_capget, &m_header, m_saved) == 0;
-    __user_cap_data_struct lowered[2];
-    std::memcpy(lowered, m_saved, sizeof lowered);
-    lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-    m_applied = m_applied && syscall(SYS_capset, &m_header, lowered) == 0;
-  }
-  ~PermissionsApply() {
-    if (m_applied) syscall(SYS_capset, &m_header, m_saved);
-  }
-  PermissionsApply(const PermissionsApply&) = delete;
-  PermissionsApply& operator=(const PermissionsApply&) = delete;
-  bool applied() const { return m_applied; }
-
- private:
-  __user_cap_header_struct m_header{};
-  __user_cap_data_struct m_saved[2]{};
-  bool m_applied = false;
-};
 
 // Files may grow no further than a few bytes: every longer write fails.
 class FileSizeLimit {
@@ -426,6 +401,32 @@ TEST_F(ConfigFile, WhileNoFolderIsLoadedSaveAndLeavingWriteNothing) {
   }
 }
 
+// A show file that exists but cannot be read gives no models: saving then would drop every
+// saved percent, so such a folder does not count as loaded, at start or when chosen.
+TEST_F(ConfigFile, AFolderWhoseModelsCannotBeReadIsNotSaved) {
+  const std::string broken = showtest::copyShowFolder("full", "broken");
+  std::filesystem::copy_file(std::string(NORVEX_TEST_DATA) + "/show/bad/effects_truncated.xml",
+                             broken + "/norvex_rgbeffects.xml",
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string good = showtest::copyShowFolder("full", "good");
+
+  const std::string saved = configText(broken, std::vector<int>(kModels, 70), {});
+  testsupport::writeFile("Config.txt", saved);
+  start();
+  EXPECT_TRUE(driver().lines(IDC_MODEL_LIST).empty());
+  driver().click(IDC_SAVE);
+  EXPECT_EQ(config(), saved);
+
+  choose(good);
+  driver().click(IDC_SAVE);
+  const std::string goodSaved = configText(good, std::vector<int>(kModels, 100), {});
+  EXPECT_EQ(config(), goodSaved);
+  choose(broken);  // the good folder's data is gone with the choice, and nothing replaces it
+  EXPECT_TRUE(driver().lines(IDC_MODEL_LIST).empty());
+  driver().click(IDC_SAVE);
+  EXPECT_EQ(config(), goodSaved);
+}
+
 TEST_F(ConfigFile, AfterARefusedFolderSaveStillWritesTheLoadedOne) {
   const std::string show = showtest::copyShowFolder("full", "show");
   const std::string refused = workingFolder() + "/refused";
@@ -505,7 +506,7 @@ TEST_F(ConfigFile, ASaveThatCannotReplaceTheFileLeavesItAsItWas) {
     const std::vector<std::string> entries = folderEntries(".");
     row.before();
     {
-      PermissionsApply permissions;
+      testsupport::PermissionsApply permissions;
       if (row.probe != nullptr) {
         ASSERT_TRUE(permissions.applied());
         // The obstacle holds for this thread: the Part's fopen would fail as well.

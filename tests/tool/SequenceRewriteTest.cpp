@@ -14,6 +14,8 @@
 
 #include "Json.h"
 #include "Norvex_DimmingDlg.h"
+#include "PeakMemory.h"
+#include "PermissionsApply.h"
 #include "RewriteTestUtil.h"
 #include "SequenceRewrite.h"
 #include "Sha256.h"
@@ -246,6 +248,23 @@ TEST_F(RewriteRun, AZeroFrameSourceGivesAHeaderOnlyOutputAndLeavesTheFrameField)
     EXPECT_EQ(out.variableHeaders, kProducer) << name;
   }
   EXPECT_EQ(m_driver.shownText(IDC_FRAME_NUMBER), "77");
+}
+
+// The plan is made before the first frame: a source that declares frames of two thousand
+// million channels (and holds none) with a model over them costs no memory of that size.
+TEST_F(RewriteRun, AHugeDeclaredFrameWithAModelOverItIsPlannedWithoutAMapOfItsSize) {
+  const uint32_t kChannels = 0x7FFFFFF0u;
+  writeSequence(inShows("wide.fseq"), 1, NoCompression, {}, kChannels);
+  list(inShows("wide.fseq"));
+  show({{0, static_cast<int32_t>(kChannels), 30}});
+  m_prompts.expectBeep();
+  const testsupport::PeakMemory peak;
+  run();
+  EXPECT_LT(peak.residentGrownKiB(), 64 * 1024);
+  if (testsupport::PeakMemory::heapMeasured()) {
+    EXPECT_LT(peak.heapGrownKiB(), 64 * 1024);
+  }
+  EXPECT_EQ(readByHand("wide.fseq").channels, kChannels);
 }
 
 // The sparse and 'E' samples come from another writer; their stored bytes are read here by
@@ -649,6 +668,7 @@ TEST_F(RewriteRun, AnOutputThatCannotBeWrittenOrPutInPlaceLeavesNothingAndTheEar
   list(inShows("Dir.fseq"));
   m_prompts.expectBeep()
       .answer(PromptKind::WindowMessageBox)
+      .answer(PromptKind::WindowMessageBox)
       .expectBeep()
       .answer(PromptKind::WindowMessageBox);
 
@@ -663,8 +683,49 @@ TEST_F(RewriteRun, AnOutputThatCannotBeWrittenOrPutInPlaceLeavesNothingAndTheEar
   std::signal(SIGXFSZ, oldHandler);
 
   const std::string failed = std::string("MessageBox [] ") + kFailed;
-  EXPECT_EQ(seen(), (std::vector<std::string>{"Beep 1000 200", failed, "Beep 1000 200", failed}));
+  // The folder cannot be opened for writing, as an output written in place could not be.
+  EXPECT_EQ(seen(), (std::vector<std::string>{"Beep 1000 200", failed,
+                                              "MessageBox [] Error Opening Dir.fseq",
+                                              "Beep 1000 200", failed}));
   EXPECT_EQ(testsupport::readFile("Big.fseq"), "an earlier output");
   EXPECT_EQ(testsupport::readFile("Dir.fseq/keep"), "a folder that is not empty");
+  EXPECT_FALSE(partialLeft());
+}
+
+// Sequences named like the tool's own files, and an earlier output that may not be written.
+TEST_F(RewriteRun, AnOutputIsNotPutInPlaceOfTheToolsFilesOrOfAReadOnlyFile) {
+  const std::vector<Bytes> frames = {{200, 100, 50, 25}};
+  const std::vector<std::string> names = {"Config.txt", "Models.csv", "FSEQ_LOG.txt",
+                                          "Locked.fseq"};
+  for (const std::string& name : names) {
+    writeSequence(inShows(name), 1, NoCompression, frames, 4);
+    list(inShows(name));
+  }
+  testsupport::writeFile("Config.txt", "Ambrel Dimming Config\n");
+  testsupport::writeFile("Models.csv", "Arch,,,Roof,Roof:1,0,4\n");
+  testsupport::writeFile("Locked.fseq", "an earlier output");
+  ASSERT_EQ(chmod("Locked.fseq", 0444), 0);
+  show({{0, 4, 30}});
+  for (size_t i = 0; i < names.size(); ++i) {
+    m_prompts.answer(PromptKind::WindowMessageBox)
+        .expectBeep()
+        .answer(PromptKind::WindowMessageBox);
+  }
+  {
+    testsupport::PermissionsApply permissions;  // as a user who is not root
+    ASSERT_TRUE(permissions.applied());
+    run();
+  }
+  std::vector<std::string> expected;
+  for (const char* output : {"Config.txt", "FSEQ_LOG.txt", "Locked.fseq", "Models.csv"}) {
+    expected.push_back(std::string("MessageBox [] Error Opening ") + output);
+    expected.push_back("Beep 1000 200");
+    expected.push_back(std::string("MessageBox [] ") + kFailed);
+  }
+  EXPECT_EQ(seen(), expected);
+  EXPECT_EQ(testsupport::readFile("Config.txt"), "Ambrel Dimming Config\n");
+  EXPECT_EQ(testsupport::readFile("Models.csv"), "Arch,,,Roof,Roof:1,0,4\n");
+  EXPECT_EQ(testsupport::readFile("Locked.fseq"), "an earlier output");
+  EXPECT_NE(testsupport::readFile("FSEQ_LOG.txt").substr(0, 4), "PSEQ");
   EXPECT_FALSE(partialLeft());
 }
