@@ -202,8 +202,6 @@ void ScaleChannelsBy(uint8_t* __restrict bytes, const uint8_t* __restrict percen
   for (; i < count; ++i) bytes[i] = Scaled(bytes[i], percents[i]);
 }
 
-const uint64_t kMaxPercentTable = uint64_t{16} << 20;
-
 namespace {
 
 // A frame wider than this is scaled block by block, and a block of unlit channels is left
@@ -248,9 +246,6 @@ ScalePlan PlanFrameScaling(uint32_t frameChannels) {
   // A show's models span far less; a span the size of a huge declared frame scales run by run.
   if (end - plan.runs.front().start > kMaxPercentMap) return plan;
   plan.first = plan.runs.front().start;
-  // The table costs a byte per channel of the stretch before any frame is read: a header
-  // may declare a frame of billions of channels. Wider stretches go run by run.
-  if (end - plan.first > kMaxPercentTable) return plan;
   plan.percents.assign(static_cast<size_t>(end - plan.first), 100);
   for (const ScaleRun& run : plan.runs) {
     std::fill_n(plan.percents.begin() + (run.start - plan.first), run.count,

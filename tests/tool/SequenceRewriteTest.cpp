@@ -537,12 +537,14 @@ TEST(Scaling, UnlitStretchesOfAVeryWideFrameAreLeftUnwritten) {
   frame[page - 1] = 1;
   ASSERT_EQ(mprotect(frame + page, width - page, PROT_READ), 0);
 
+  // Overlapping models go run by run: 1 -> 3 at 30 percent, then 3 -> 1 at 50.
   model(0, INT32_MAX, 30);
+  model(static_cast<uint32_t>(page - 1), 1, 50);
   ScalePlan plan = PlanFrameScaling(width);
   EXPECT_TRUE(plan.percents.empty());
   ScaleFrame(frame, plan);
   EXPECT_EQ(frame[0], 60);
-  EXPECT_EQ(frame[page - 1], 3);
+  EXPECT_EQ(frame[page - 1], 1);
   dlg.ClearAllData();
 
   model(0, 2, 30);
@@ -551,7 +553,7 @@ TEST(Scaling, UnlitStretchesOfAVeryWideFrameAreLeftUnwritten) {
   EXPECT_FALSE(plan.percents.empty());
   ScaleFrame(frame, plan);
   EXPECT_EQ(frame[0], 18);
-  EXPECT_EQ(frame[page - 1], 1);
+  EXPECT_EQ(frame[page - 1], 3);
   dlg.ClearAllData();
   munmap(mapped, width);
 }
@@ -607,7 +609,7 @@ TEST(Scaling, ThePlanKeepsModelOrderAndJoinsOnlyNeighboursOfOnePercent) {
   }
 }
 
-TEST(Scaling, DisjointModelsGetAPercentPerChannelAndOverlappingOrVeryWideOnesTheirRunsInOrder) {
+TEST(Scaling, DisjointModelsGetAPercentPerChannelAndOverlappingOnesTheirRunsInOrder) {
   CNorvexDimmingDlg dlg;
   model(2, 2, 30);
   model(4, 2, 100);
@@ -630,17 +632,6 @@ TEST(Scaling, DisjointModelsGetAPercentPerChannelAndOverlappingOrVeryWideOnesThe
   ScaleFrame(frame.data(), plan);
   EXPECT_EQ(frame,
             (Bytes{60, 60, 30, 30, 100, 100, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200}));
-  dlg.ClearAllData();
-
-  // A header may declare a frame of a billion channels, and a model may run to its end: the
-  // plan holds no table of a byte per channel then, only the runs.
-  model(0, 2, 30);
-  model(10, INT32_MAX, 50);
-  plan = PlanFrameScaling(1u << 30);
-  EXPECT_TRUE(plan.percents.empty());
-  ASSERT_EQ(plan.runs.size(), 2u);
-  EXPECT_EQ(plan.runs[1].start, 10u);
-  EXPECT_EQ(plan.runs[1].count, (1u << 30) - 10u);
   dlg.ClearAllData();
 
   EXPECT_TRUE(PlanFrameScaling(16).runs.empty());
