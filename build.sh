@@ -56,7 +56,7 @@ case "$cmd" in
     QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ./build/bench/bench/rewrite_bench "${@:2}"
     ;;
   fuzz)
-    install_missing cmake clang libclang-rt-14-dev make pkg-config libzstd-dev
+    install_missing "${packages[@]}" clang libclang-rt-14-dev python3
     build_preset fuzz
     ./fuzz/run.sh build/fuzz/fuzz "${@:2}"
     ;;

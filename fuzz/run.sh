@@ -1,21 +1,73 @@
 #!/usr/bin/env bash
-# Runs each fuzz harness for a while on a copy of its corpus: ./fuzz/run.sh <build dir> [seconds]
-# Inputs that crash are left in the working folder as crash-* (oom-* for memory beyond the
-# limit); commit them to tests/data/fuzz/.
+# Runs every fuzz harness for a while, side by side, each in a folder of its own on a copy of
+# its corpus and on fresh seeds from make_seeds.py:  ./fuzz/run.sh <build dir> [seconds]
+# Inputs that fail are left in each harness's folder as crash-*, oom-*, timeout-* or leak-*;
+# commit them to tests/data/fuzz/<harness>/ with the fix. Each grown corpus is minimised into
+# <folder>/merged; FUZZ_UPDATE_CORPUS=1 puts the minimised corpora in place of the committed ones.
+# FUZZ_HARNESSES="rewrite config" runs only those; FUZZ_JOBS sets how many run at once.
 set -euo pipefail
-bin=$1
+bin=$(cd "$1" && pwd)
 seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/norvex-fuzz-XXXXXX)
-cp -r "$here/corpus" "$work/corpus"
-cd "$work"
+python3 "$here/make_seeds.py" "$work/seeds"
+
 # Huge allocations come back null, as they may on a real machine, instead of aborting. A
 # small quarantine keeps freed blocks from counting as resident.
 export ASAN_OPTIONS=allocator_may_return_null=1:quarantine_size_mb=16:detect_leaks=1
+export LSAN_OPTIONS=suppressions=$here/lsan.supp
 # Resident memory is limited, so that a buffer growing with what a file claims is caught
 # however it grows. A single allocation may reach 4 GiB: the reader's frame buffer has the
 # declared width, as zero pages that cost nothing until written (under the sanitizer its
 # shadow, an eighth of it, is written for a moment).
-"$OLDPWD/$bin/sequence_fuzz" -max_total_time="$seconds" -max_len=70000 -timeout=10 \
-  -rss_limit_mb=1024 -malloc_limit_mb=4097 corpus
+limits=(-rss_limit_mb=1024 -malloc_limit_mb=4097 -timeout=10)
+
+# harness, its seeds, the longest input
+harnesses=("sequence sequence 70000" "rewrite sequence 16384" "show_xml xml 8192"
+           "config config 4096")
+if [ -n "${FUZZ_HARNESSES:-}" ]; then
+  chosen=()
+  for h in "${harnesses[@]}"; do
+    [[ " $FUZZ_HARNESSES " == *" ${h%% *} "* ]] && chosen+=("$h")
+  done
+  harnesses=("${chosen[@]}")
+fi
+jobs=${FUZZ_JOBS:-$(( $(nproc 2>/dev/null || echo 2) / 2 ))}
+(( jobs < 1 )) && jobs=1
+(( jobs > 4 )) && jobs=4
+
+fuzz_one() {
+  local name=$1 seeds=$2 max_len=$3
+  local dir="$work/$name"
+  mkdir -p "$dir/corpus" "$dir/merged"
+  [ -d "$here/corpus/$name" ] && cp -r "$here/corpus/$name/." "$dir/corpus/"
+  cd "$dir"
+  "$bin/${name}_fuzz" "${limits[@]}" -max_len="$max_len" -max_total_time="$seconds" \
+    -print_final_stats=1 corpus "$work/seeds/$seeds" >fuzz.log 2>&1 || true
+  "$bin/${name}_fuzz" "${limits[@]}" -max_len="$max_len" -merge=1 merged corpus \
+    "$work/seeds/$seeds" >merge.log 2>&1 || true
+  echo "$name: $(grep -E '^#[0-9]+' fuzz.log | tail -1)"
+  echo "$name: $(ls merged | wc -l) inputs after merging; failures:" \
+    "$(ls crash-* oom-* timeout-* leak-* slow-unit-* 2>/dev/null | wc -l)"
+}
+
+running=0
+for h in "${harnesses[@]}"; do
+  # shellcheck disable=SC2086
+  fuzz_one $h &
+  running=$((running + 1))
+  if (( running >= jobs )); then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
+
+if [ "${FUZZ_UPDATE_CORPUS:-0}" = 1 ]; then
+  for h in "${harnesses[@]}"; do
+    name=${h%% *}
+    rm -rf "${here:?}/corpus/$name"
+    cp -r "$work/$name/merged" "$here/corpus/$name"
+  done
+fi
 echo "fuzzing done in $work"

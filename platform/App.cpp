@@ -66,8 +66,8 @@ CString AfxAppNameFromPath(const char* path) {
   const char* name = std::strrchr(path, '/');
   name = name != nullptr ? name + 1 : path;
   const char* dot = std::strrchr(name, '.');
-  const int length = static_cast<int>(dot != nullptr ? dot - name : std::strlen(name));
-  return CString(name, length);
+  const size_t length = dot != nullptr ? static_cast<size_t>(dot - name) : std::strlen(name);
+  return CString(name, static_cast<int>(length));
 }
 
 void AfxWinInit(const char* executablePath) {

@@ -105,7 +105,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, UINT& value) {
     CString text;
     control->GetWindowText(text);
     // The class library reads at most 63 characters of a number field.
-    const std::string head(text.GetString(), std::min(text.GetLength(), 63));
+    const std::string head(text.GetString(), static_cast<size_t>(std::min(text.GetLength(), 63)));
     if (!parseUnsigned(head.c_str(), value)) {
       AfxMessageBox("Enter a positive integer.", MB_ICONEXCLAMATION);
       pDX->Fail();

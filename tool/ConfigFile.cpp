@@ -185,6 +185,11 @@ void CNorvexDimmingDlg::LoadConfig() {
       folderRead = true;
       if (SetShowFolderPaths(m_strFolderPath) != 2) return;
     } else if (key == "SEQ") {
+      // "Add Sequence" refuses such a path: its entry would end at the arrow, and a run
+      // would take the text before it for the file.
+      if (static_cast<size_t>(SequenceEntryPath(value.c_str()).GetLength()) != value.size()) {
+        continue;
+      }
       m_listSequences.AddString(MakeSequenceEntry(value.c_str()));
     } else if (key == "MODEL") {
       const char* comma = std::strchr(rest, ',');

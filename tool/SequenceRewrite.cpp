@@ -202,9 +202,41 @@ void ScaleChannelsBy(uint8_t* __restrict bytes, const uint8_t* __restrict percen
   for (; i < count; ++i) bytes[i] = Scaled(bytes[i], percents[i]);
 }
 
+namespace {
+
+// A frame wider than this is scaled block by block, and a block of unlit channels is left
+// unwritten: a sparse header can declare a frame of billions of channels that its data fills
+// a few of, and the reader's buffer of that width is zero pages that cost memory only once
+// written. Narrower frames take the plain loops, which are faster.
+const uint32_t kWideFrame = 16u << 20;
+
+// How many of the next bytes to scale: the block, or the few left at the end, when any of
+// them is lit; else none.
+size_t LitLength(const uint8_t* bytes, size_t count) {
+  const size_t n = std::min(count, kBlock);
+  uint8_t any = 0;
+  for (size_t k = 0; k < n; ++k) any = static_cast<uint8_t>(any | bytes[k]);
+  return any == 0 ? 0 : n;
+}
+
+void ScaleLitBlocks(uint8_t* bytes, size_t count, uint32_t percent) {
+  for (size_t i = 0; i < count; i += kBlock) {
+    ScaleChannels(bytes + i, LitLength(bytes + i, count - i), percent);
+  }
+}
+
+void ScaleLitBlocksBy(uint8_t* bytes, const uint8_t* percents, size_t count) {
+  for (size_t i = 0; i < count; i += kBlock) {
+    ScaleChannelsBy(bytes + i, percents + i, LitLength(bytes + i, count - i));
+  }
+}
+
+}  // namespace
+
 ScalePlan PlanFrameScaling(uint32_t frameChannels) {
   ScalePlan plan;
   plan.runs = PlanScaling(frameChannels);
+  plan.wide = frameChannels > kWideFrame;
   if (plan.runs.empty()) return plan;
   uint64_t end = 0;
   for (const ScaleRun& run : plan.runs) {
@@ -224,10 +256,13 @@ ScalePlan PlanFrameScaling(uint32_t frameChannels) {
 
 void ScaleFrame(uint8_t* frame, const ScalePlan& plan) {
   if (!plan.percents.empty()) {
-    ScaleChannelsBy(frame + plan.first, plan.percents.data(), plan.percents.size());
+    (plan.wide ? ScaleLitBlocksBy : ScaleChannelsBy)(frame + plan.first, plan.percents.data(),
+                                                     plan.percents.size());
     return;
   }
-  for (const ScaleRun& run : plan.runs) ScaleChannels(frame + run.start, run.count, run.percent);
+  for (const ScaleRun& run : plan.runs) {
+    (plan.wide ? ScaleLitBlocks : ScaleChannels)(frame + run.start, run.count, run.percent);
+  }
 }
 
 void ReportProgress(int nFrame) {

@@ -47,6 +47,7 @@ struct ScalePlan {
   std::vector<ScaleRun> runs;
   uint32_t first = 0;
   std::vector<uint8_t> percents;  // empty when runs overlap, or when there are none
+  bool wide = false;  // a frame so wide that blocks of unlit channels are left unwritten
 };
 ScalePlan PlanFrameScaling(uint32_t frameChannels);
 

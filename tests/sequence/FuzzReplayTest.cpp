@@ -1,5 +1,5 @@
-// Replays the fuzz corpus and the inputs that once crashed or stalled the library, each with
-// its peak memory checked.
+// Replays the fuzz corpora of every harness and the inputs that once crashed or stalled the
+// library or the tool through the sequence harness, each with its peak memory checked.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -30,7 +30,7 @@ const uint64_t kLimit = uint64_t{64} << 20;
 
 std::vector<std::string> inputsIn(const std::string& dir) {
   std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
     if (entry.is_regular_file()) files.push_back(entry.path().string());
   }
   return files;

@@ -301,6 +301,11 @@ TEST_F(ConfigFile, LoadConfigReadsKeysQuotesAndPercentsLineByLine) {
        {"/a.fseq", "/b.fseq"}},
       {"a last line without a line end", "SEQ:\"/a.fseq\"\nMODEL:\"A\",5", {{"A", 5}}, {"/a.fseq"}},
       {"a long line is read whole", "MODEL:\"" + longName + "\",7\n", {{longName, 7}}, {}},
+      // Its entry would read as dated, and a run would rewrite "/a.fseq" in its place.
+      {"a path holding the entry's arrow is left out",
+       "SEQ:\"/a.fseq  --> Mon Jan  1 00:00:00 2024\"\nSEQ:\"/b.fseq\"\n",
+       {},
+       {"/b.fseq"}},
       {"sequences are listed in order, a path twice when saved twice",
        "SEQ:\"/b.fseq\"\nSEQ:\"/a.fseq\"\nSEQ:\"/b.fseq\"\n",
        {},

@@ -1,6 +1,7 @@
 // The rewrite run: the outputs' headers and frames, the scaling, the refusals and failures,
 // what the dialog shows and sounds, and the frame field's paints.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +126,15 @@ class RewriteRun : public ::testing::Test {
   ControlDriver m_driver;
   ScriptedPrompts m_prompts;
 };
+
+// A model appended to g_models for the scaling tests.
+void model(uint32_t start, int32_t channels, uint32_t intensity) {
+  auto* record = new CModelRecord;
+  record->m_nStart = start;
+  record->m_nChannels = channels;
+  record->m_nIntensity = intensity;
+  g_models.push_back(record);
+}
 
 }  // namespace
 
@@ -513,6 +523,41 @@ TEST(Scaling, EveryByteWithItsOwnPercentFollowsTheFormula) {
   }
 }
 
+// A sparse header can declare a frame of a billion channels that its data fills a few of: in
+// a frame that wide the zero pages of the reader's buffer must stay unwritten, by runs and
+// by a table of percents alike. Here they are read-only, so that a write ends the test.
+TEST(Scaling, UnlitStretchesOfAVeryWideFrameAreLeftUnwritten) {
+  CNorvexDimmingDlg dlg;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  const uint32_t width = (16u << 20) + static_cast<uint32_t>(page);
+  void* mapped = mmap(nullptr, width, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  auto* frame = static_cast<uint8_t*>(mapped);
+  frame[0] = 200;
+  frame[page - 1] = 1;
+  ASSERT_EQ(mprotect(frame + page, width - page, PROT_READ), 0);
+
+  // Overlapping models go run by run: 1 -> 3 at 30 percent, then 3 -> 1 at 50.
+  model(0, INT32_MAX, 30);
+  model(static_cast<uint32_t>(page - 1), 1, 50);
+  ScalePlan plan = PlanFrameScaling(width);
+  EXPECT_TRUE(plan.percents.empty());
+  ScaleFrame(frame, plan);
+  EXPECT_EQ(frame[0], 60);
+  EXPECT_EQ(frame[page - 1], 1);
+  dlg.ClearAllData();
+
+  model(0, 2, 30);
+  model(2, 4 << 20, 50);
+  plan = PlanFrameScaling(width);
+  EXPECT_FALSE(plan.percents.empty());
+  ScaleFrame(frame, plan);
+  EXPECT_EQ(frame[0], 18);
+  EXPECT_EQ(frame[page - 1], 3);
+  dlg.ClearAllData();
+  munmap(mapped, width);
+}
+
 TEST(Scaling, ThePercentIsTheIntensityReadSignedAndHeldToZeroToHundred) {
   const std::pair<uint32_t, uint32_t> rows[] = {{0, 0},
                                                 {3, 3},
@@ -566,13 +611,6 @@ TEST(Scaling, ThePlanKeepsModelOrderAndJoinsOnlyNeighboursOfOnePercent) {
 
 TEST(Scaling, DisjointModelsGetAPercentPerChannelAndOverlappingOnesTheirRunsInOrder) {
   CNorvexDimmingDlg dlg;
-  auto model = [](uint32_t start, int32_t channels, uint32_t intensity) {
-    auto* record = new CModelRecord;
-    record->m_nStart = start;
-    record->m_nChannels = channels;
-    record->m_nIntensity = intensity;
-    g_models.push_back(record);
-  };
   model(2, 2, 30);
   model(4, 2, 100);
   model(6, 3, 50);

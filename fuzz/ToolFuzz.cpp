@@ -1,0 +1,140 @@
+// The tool harnesses' dialog, prompts, reset and checks; in the fuzz build also the
+// user-interface system that libFuzzer's program lacks.
+#include "ToolFuzz.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "Norvex_DimmingDlg.h"
+#include "ShowData.h"
+#include "testing/ControlDriver.h"
+#include "testing/GuiSession.h"
+
+namespace toolfuzz {
+
+namespace {
+
+struct Host {
+  CNorvexDimmingDlg dlg;
+  platformtesting::ControlDriver driver{dlg};
+};
+Host* s_host = nullptr;
+
+}  // namespace
+
+CNorvexDimmingDlg& dialog() {
+  if (s_host == nullptr) {
+    AnswerEverything prompts;  // a Config.txt left in the folder could prompt at start
+    s_host = new Host;
+  }
+  return s_host->dlg;
+}
+
+void closeDialog() {
+  delete s_host;
+  s_host = nullptr;
+}
+
+void resetTool(CNorvexDimmingDlg& dlg) {
+  dlg.ClearAllData();
+  dlg.m_listModels.ResetContent();
+  dlg.m_strFolderPath.Empty();
+  dlg.m_strLoadedFolder.Empty();
+  dlg.m_bFolderLoaded = false;
+  dlg.m_bBusy = 0;
+  dlg.m_strCurrentFile.Empty();
+  dlg.m_nFrame = 0;
+  dlg.UpdateData(FALSE);
+  g_nChangeCount = 0;
+  g_strNetworksPath.Empty();
+  g_strEffectsPath.Empty();
+  g_xmlDoc.Clear();
+  for (const char* file : {"Config.txt", "Models.csv", "FSEQ_LOG.txt"}) std::remove(file);
+}
+
+PromptAnswer AnswerEverything::Ask(const PromptRequest& request) {
+  PromptAnswer answer;
+  switch (request.kind) {
+    case PromptKind::AppMessageBox:
+    case PromptKind::WindowMessageBox:
+      ++m_messageBoxes;
+      answer.result = request.buttons == MB_YESNO ? IDNO : IDOK;
+      break;
+    default:
+      answer.result = IDCANCEL;
+      break;
+  }
+  return answer;
+}
+
+void scaleByHand(uint8_t* frame, uint32_t width) {
+  for (const CModelRecord* model : g_models) {
+    const int64_t percent = std::clamp<int64_t>(static_cast<int32_t>(model->m_nIntensity), 0, 100);
+    if (percent == 100) continue;
+    const int64_t end = std::min<int64_t>(int64_t{model->m_nStart} + model->m_nChannels, width);
+    for (int64_t c = model->m_nStart; c < end; ++c) {
+      const int64_t b = frame[c];
+      if (b == 0) continue;
+      const int64_t v = b * percent / 100;
+      frame[c] = static_cast<uint8_t>(v == 0 ? 3 : v);
+    }
+  }
+}
+
+std::string readFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const char* path, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(path, "wb");
+  if (f == nullptr) fail("support", std::string("cannot write ") + path);
+  if (size > 0 && std::fwrite(data, 1, size, f) != size) fail("support", "short write");
+  std::fclose(f);
+}
+
+bool fileExists(const char* path) {
+  struct stat status;
+  return stat(path, &status) == 0;
+}
+
+void fail(const char* harness, const std::string& what) {
+  std::fprintf(stderr, "\n%s harness: %s\n", harness, what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace toolfuzz
+
+#ifndef NORVEX_FUZZ_REPLAY
+namespace {
+
+platformtesting::GuiSession* s_session = nullptr;
+
+// At the end of the run, as a test program's main ends: the dialog, then the application, so
+// that the leak check sees what they hold freed.
+void endSession() {
+  toolfuzz::closeDialog();
+  delete s_session;
+  s_session = nullptr;
+}
+
+}  // namespace
+
+// libFuzzer's program has no QApplication: one on the offscreen platform, given an argument
+// list of its own so that Qt takes none of libFuzzer's flags, and the dialog made before the
+// first input.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static int qtArgc = 1;
+  static char* qtArgv[] = {(*argc > 0 ? (*argv)[0] : const_cast<char*>("fuzz")), nullptr};
+  s_session = new platformtesting::GuiSession(qtArgc, qtArgv);
+  toolfuzz::dialog();
+  std::atexit(endSession);
+  return 0;
+}
+#endif
