@@ -261,11 +261,13 @@ bool V2ZSTDCompressionHandler::decodeUpTo(uint32_t index, uint32_t frame) {
     uint64_t done = 0;
     bool ended = false;
     while (done < want && !ended) {
-      // The buffer grows only when the frame being decoded does not fit, and in steps that
-      // follow what the block really yields, never to what the header claims.
+      // The buffer grows only when the frame being decoded does not fit, by doubling (so that
+      // a block of small frames is not copied over once a frame), never past the window and
+      // never to what the header claims: at most twice what the block really yielded.
       if (begin + done >= m_outCapacity) {
         const uint64_t step = std::max<uint64_t>(uint64_t{m_outCapacity} * 2, 1 << 20);
-        if (!reserveOut(std::min(begin + want, step))) {
+        const uint64_t window = uint64_t{m_windowFrames} * channels;
+        if (!reserveOut(std::min(step, window))) {
           logDebugMessage(1, " getFrame m_outBuffer.dst malloc failed.\n");
           forgetBlock();
           return false;
