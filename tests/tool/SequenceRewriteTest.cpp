@@ -9,6 +9,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,15 @@ Bytes padded(Bytes frame, size_t width) {
 const std::vector<std::pair<std::string, Bytes>> kProducer = {
     {"sp", Bytes{'A', 'm', 'b', 'r', 'e', 'l', ' ', 'D', 'i', 'm', 'm', 'i', 'n', 'g', 0}}};
 
+// A model appended to g_models.
+void model(uint32_t start, int32_t channels, uint32_t intensity) {
+  auto* record = new CModelRecord;
+  record->m_nStart = start;
+  record->m_nChannels = channels;
+  record->m_nIntensity = intensity;
+  g_models.push_back(record);
+}
+
 class RewriteRun : public ::testing::Test {
  protected:
   RewriteRun() : m_driver(m_dlg) {
@@ -88,13 +98,7 @@ class RewriteRun : public ::testing::Test {
   }
 
   void show(const std::vector<Model>& models) {
-    for (const Model& m : models) {
-      auto* record = new CModelRecord;
-      record->m_nStart = m.start;
-      record->m_nChannels = m.channels;
-      record->m_nIntensity = m.intensity;
-      g_models.push_back(record);
-    }
+    for (const Model& m : models) model(m.start, m.channels, m.intensity);
   }
   static std::string inShows(const std::string& name) { return workingFolder() + "/shows/" + name; }
   void list(const std::string& path) {
@@ -115,6 +119,25 @@ class RewriteRun : public ::testing::Test {
     return out;
   }
 
+  // Files whose output is refused, one after the other: each gets "Error Opening", the beep
+  // and the failure message.
+  void expectRefusals(size_t files) {
+    for (size_t i = 0; i < files; ++i) {
+      m_prompts.answer(PromptKind::WindowMessageBox)
+          .expectBeep()
+          .answer(PromptKind::WindowMessageBox);
+    }
+  }
+  static std::vector<std::string> refusals(std::initializer_list<const char*> outputs) {
+    std::vector<std::string> out;
+    for (const char* output : outputs) {
+      out.push_back(std::string("MessageBox [] Error Opening ") + output);
+      out.push_back("Beep 1000 200");
+      out.push_back(std::string("MessageBox [] ") + kFailed);
+    }
+    return out;
+  }
+
   static bool partialLeft() {
     for (const std::string& name : rewritetest::workingFolderFiles()) {
       if (name.find(".partial") != std::string::npos) return true;
@@ -126,15 +149,6 @@ class RewriteRun : public ::testing::Test {
   ControlDriver m_driver;
   ScriptedPrompts m_prompts;
 };
-
-// A model appended to g_models for the scaling tests.
-void model(uint32_t start, int32_t channels, uint32_t intensity) {
-  auto* record = new CModelRecord;
-  record->m_nStart = start;
-  record->m_nChannels = channels;
-  record->m_nIntensity = intensity;
-  g_models.push_back(record);
-}
 
 }  // namespace
 
@@ -387,20 +401,9 @@ TEST_F(RewriteRun, AnOutputThatWouldReplaceAListedSourceIsRefused) {
   list(inShows("c.fseq"));
   list("a.fseq");
   show({{0, 4, 30}});
-  for (int i = 0; i < 4; ++i) {
-    m_prompts.answer(PromptKind::WindowMessageBox)
-        .expectBeep()
-        .answer(PromptKind::WindowMessageBox);
-  }
+  expectRefusals(4);
   run();
-
-  std::vector<std::string> expected;
-  for (const char* output : {"Show.fseq", "a.fseq", "c.fseq", "a.fseq"}) {
-    expected.push_back(std::string("MessageBox [] Error Opening ") + output);
-    expected.push_back("Beep 1000 200");
-    expected.push_back(std::string("MessageBox [] ") + kFailed);
-  }
-  EXPECT_EQ(seen(), expected);
+  EXPECT_EQ(seen(), refusals({"Show.fseq", "a.fseq", "c.fseq", "a.fseq"}));
   for (size_t i = 0; i < sources.size(); ++i) {
     EXPECT_EQ(testsupport::readFile(sources[i]), before[i]) << sources[i];
   }
@@ -697,23 +700,13 @@ TEST_F(RewriteRun, AnOutputIsNotPutInPlaceOfTheToolsFilesOrOfAReadOnlyFile) {
   testsupport::writeFile("Locked.fseq", "an earlier output");
   ASSERT_EQ(chmod("Locked.fseq", 0444), 0);
   show({{0, 4, 30}});
-  for (size_t i = 0; i < names.size(); ++i) {
-    m_prompts.answer(PromptKind::WindowMessageBox)
-        .expectBeep()
-        .answer(PromptKind::WindowMessageBox);
-  }
+  expectRefusals(names.size());
   {
     testsupport::PermissionsApply permissions;  // as a user who is not root
     ASSERT_TRUE(permissions.applied());
     run();
   }
-  std::vector<std::string> expected;
-  for (const char* output : {"Config.txt", "FSEQ_LOG.txt", "Locked.fseq", "Models.csv"}) {
-    expected.push_back(std::string("MessageBox [] Error Opening ") + output);
-    expected.push_back("Beep 1000 200");
-    expected.push_back(std::string("MessageBox [] ") + kFailed);
-  }
-  EXPECT_EQ(seen(), expected);
+  EXPECT_EQ(seen(), refusals({"Config.txt", "FSEQ_LOG.txt", "Locked.fseq", "Models.csv"}));
   EXPECT_EQ(testsupport::readFile("Config.txt"), "Ambrel Dimming Config\n");
   EXPECT_EQ(testsupport::readFile("Models.csv"), "Arch,,,Roof,Roof:1,0,4\n");
   EXPECT_EQ(testsupport::readFile("Locked.fseq"), "an earlier output");
