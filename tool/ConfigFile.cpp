@@ -1,40 +1,16 @@
-// Config.txt: Save, its reading at dialog start, leaving the dialog with the offer to save, and
-// the all-or-nothing replacement of the file.
+// Config.txt: Save, its reading at dialog start, leaving the dialog with the offer to save.
 #include "ConfigFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 
+#include "FileReplacement.h"
 #include "Norvex_DimmingDlg.h"
 #include "ShowData.h"
 
 const char kConfigFileName[] = "Config.txt";
 
 namespace {
-
-// The file that a chain of symbolic links ends at (it need not exist); the path itself when it
-// is no link; empty when the chain cannot be followed.
-std::string LinkTarget(std::string path) {
-  for (int hop = 0; hop < 40; ++hop) {
-    struct stat status;
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-    char target[PATH_MAX];
-    const ssize_t length = readlink(path.c_str(), target, sizeof target);
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return std::string();
-    std::string next(target, static_cast<size_t>(length));
-    const size_t slash = path.rfind('/');
-    if (next[0] != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
-    path = next;
-  }
-  return std::string();  // a loop of links
-}
 
 // The text after the value's first double quote, up to the next one or the end of the line;
 // null when there is no quote. *rest points past the closing quote, or at the end of the line.
@@ -54,79 +30,6 @@ const char* QuotedValue(const char* value, std::string& text, const char** rest)
 bool LineCanCarry(const CString& name) { return name.Find('"') < 0 && name.Find('\n') < 0; }
 
 }  // namespace
-
-CReplacementFile::~CReplacementFile() { Discard(); }
-
-void CReplacementFile::Discard() {
-  if (m_fd >= 0) close(m_fd);
-  m_fd = -1;
-  if (!m_temporary.empty()) unlink(m_temporary.c_str());
-  m_temporary.clear();
-}
-
-bool CReplacementFile::Open(const char* path) {
-  Discard();
-  m_failed = false;
-  m_target = LinkTarget(path);
-  if (m_target.empty()) return false;
-
-  // The test that fopen's "w" would make, without emptying the file: one that cannot be
-  // opened for writing stays as it is.
-  bool existed = false;
-  struct stat status;
-  const int probe = open(m_target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (probe >= 0) {
-    const bool regular = fstat(probe, &status) == 0 && S_ISREG(status.st_mode);
-    close(probe);
-    if (!regular) return false;
-    existed = true;
-  } else if (errno != ENOENT) {
-    return false;
-  }
-
-  for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-    m_temporary =
-        m_target + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + ".tmp";
-    // 0666 less the umask, as fopen makes a new file.
-    m_fd = open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (m_fd < 0 && errno != EEXIST) break;
-  }
-  if (m_fd < 0) {
-    m_temporary.clear();
-    return false;
-  }
-  if (existed && fchmod(m_fd, status.st_mode & 07777) != 0) {
-    Discard();
-    return false;
-  }
-  return true;
-}
-
-bool CReplacementFile::Write(const std::string& bytes) {
-  if (m_fd < 0 || m_failed) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(m_fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      m_failed = true;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-bool CReplacementFile::Commit() {
-  if (m_fd < 0) return false;
-  bool ok = !m_failed && fsync(m_fd) == 0;
-  ok = close(m_fd) == 0 && ok;
-  m_fd = -1;
-  ok = ok && rename(m_temporary.c_str(), m_target.c_str()) == 0;
-  if (ok) m_temporary.clear();
-  Discard();
-  return ok;
-}
 
 // Writes nothing while no show folder is loaded: an existing Config.txt keeps the intensities
 // and sequences it saved. A failure leaves the old file and shows nothing.

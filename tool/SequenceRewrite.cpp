@@ -2,12 +2,10 @@
 // frame number shown while it runs.
 #include "SequenceRewrite.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +13,7 @@
 
 #include "FSEQReader.h"
 #include "FSEQWriter.h"
+#include "FileReplacement.h"
 #include "Norvex_DimmingDlg.h"
 #include "ShowData.h"
 
@@ -73,14 +72,11 @@ bool OutputRefused(const char* outputName, const char* source) {
     if (std::strcmp(outputName, own) == 0) return true;
   }
   struct stat output;
-  if (stat(outputName, &output) != 0) return false;
+  const WriteProbe probe = ProbeForWriting(outputName, &output);
+  if (probe != WriteProbe::Writable) return probe == WriteProbe::Refused;
   for (const char* own : kToolFiles) {
     if (SameFile(output, own)) return true;
   }
-  const int fd = open(outputName, O_WRONLY | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return true;
-  close(fd);
-  if (!S_ISREG(output.st_mode)) return true;
   if (SameFile(output, source)) return true;
   if (g_pDlg == nullptr) return false;
   const int n = g_pDlg->m_listSequences.GetCount();
@@ -106,18 +102,10 @@ class PartialOutput {
 
   // Reserves a name no other file has (made with the usual permissions); false when none.
   bool create() {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-      const std::string name =
-          "Norvex_Dimming-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".partial";
-      const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-      if (fd >= 0) {
-        close(fd);
-        m_name = name;
-        return true;
-      }
-      if (errno != EEXIST) return false;
-    }
-    return false;
+    const int fd = CreateUniqueFile("Norvex_Dimming", ".partial", m_name);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
   }
   const char* name() const { return m_name.c_str(); }
   bool keepAs(const char* finalName) {
