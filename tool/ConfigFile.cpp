@@ -90,9 +90,7 @@ void CNorvexDimmingDlg::LoadConfig() {
     } else if (key == "SEQ") {
       // "Add Sequence" refuses such a path: its entry would end at the arrow, and a run
       // would take the text before it for the file.
-      if (static_cast<size_t>(SequenceEntryPath(value.c_str()).GetLength()) != value.size()) {
-        continue;
-      }
+      if (SequenceEntryIsDated(value.c_str())) continue;
       m_listSequences.AddString(MakeSequenceEntry(value.c_str()));
     } else if (key == "MODEL") {
       const char* comma = std::strchr(rest, ',');
@@ -104,12 +102,7 @@ void CNorvexDimmingDlg::LoadConfig() {
     }
   }
   file.close();
-  ReadNetworksFile();
-  ReadEffectsFile();
-  if (folderRead && ShowModelsWereRead()) {
-    m_strLoadedFolder = m_strFolderPath;
-    m_bFolderLoaded = true;
-  }
+  ReadShowFolder(folderRead);
 }
 
 // The dialog ends here only: the Cancel button, Esc and closing the window all come here.

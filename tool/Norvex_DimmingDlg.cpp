@@ -115,15 +115,20 @@ void CNorvexDimmingDlg::OnBnClickedChooseFolder() {
           "norvex_rgbeffects.xml");
     } else {
       ClearAllData();
-      ReadNetworksFile();
-      ReadEffectsFile();
-      // The show data of the folder before is gone either way.
-      m_bFolderLoaded = ShowModelsWereRead();
-      if (m_bFolderLoaded) m_strLoadedFolder = m_strFolderPath;
+      ReadShowFolder(true);
       ++g_nChangeCount;
     }
   }
   m_bBusy = 0;
+}
+
+// The show data of the folder before is gone either way: a folder whose models could not be
+// read is no folder that Save may write.
+void CNorvexDimmingDlg::ReadShowFolder(bool folderKnown) {
+  ReadNetworksFile();
+  ReadEffectsFile();
+  m_bFolderLoaded = folderKnown && ShowModelsWereRead();
+  if (m_bFolderLoaded) m_strLoadedFolder = m_strFolderPath;
 }
 
 int SetShowFolderPaths(const CString& folder) {

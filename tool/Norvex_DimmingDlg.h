@@ -35,6 +35,9 @@ class CNorvexDimmingDlg : public CDialogEx {
   // The show folder's two readers, run one after the other (ShowData.cpp).
   void ReadNetworksFile();
   void ReadEffectsFile();
+  // Both readers, then the loaded folder: the folder shown, when it is known and its models
+  // were read; none otherwise.
+  void ReadShowFolder(bool folderKnown);
   // Adds one line per model to the model list, in name order; the refill empties it first.
   void FillModelList();
   void RefillModelList();
