@@ -239,3 +239,9 @@ long peakKiB(const std::function<void()>& run) {
   waitpid(pid, &status, 0);
   return grown;
 }
+
+void reportPeakGrowth(const char* what, long shortPeak, long longPeak) {
+  const double growth = double(longPeak) / double(shortPeak);
+  std::printf("  %-30s %ld KiB -> %ld KiB (x%.2f, target within 10%%) %s\n", what, shortPeak,
+              longPeak, growth, growth <= 1.10 ? "ok" : "MISS");
+}

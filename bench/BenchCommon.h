@@ -34,3 +34,7 @@ std::pair<double, double> pairedMedian(const std::function<void()>& a,
 // Peak resident memory, in KiB, that running the command adds to the process: measured in
 // a child, so that no run inherits another's peak.
 long peakKiB(const std::function<void()>& run);
+
+// One line: the peak memory a command added for a source and for one four times as long, and
+// whether the longer stays within 10% of the shorter.
+void reportPeakGrowth(const char* what, long shortPeak, long longPeak);

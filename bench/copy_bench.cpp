@@ -90,9 +90,7 @@ int main(int argc, char** argv) {
                          "v1 uncompressed"};
   std::printf("peak memory a copy adds, short against four times as long:\n");
   for (size_t i = 0; i < shortPeaks.size(); ++i) {
-    const double growth = double(longPeaks[i]) / double(shortPeaks[i]);
-    std::printf("  %-28s %ld KiB -> %ld KiB (x%.2f, target within 10%%) %s\n", names[i],
-                shortPeaks[i], longPeaks[i], growth, growth <= 1.10 ? "ok" : "MISS");
+    reportPeakGrowth(names[i], shortPeaks[i], longPeaks[i]);
   }
   std::remove("FSEQ_LOG.txt");
   rmdir(dir);

@@ -143,11 +143,8 @@ int main(int argc, char** argv) {
     makeShow(channels, models);
     const long shortPeak = runSize(channels, frames);
     const long longPeak = runSize(channels, frames * 4);
-    const double growth = double(longPeak) / double(shortPeak);
-    std::printf(
-        "peak memory, short against four times as long: %ld KiB -> %ld KiB (x%.2f, "
-        "target within 10%%) %s\n",
-        shortPeak, longPeak, growth, growth <= 1.10 ? "ok" : "MISS");
+    std::printf("peak memory of a dimmed rewrite, short against four times as long:\n");
+    reportPeakGrowth("every channel dimmed", shortPeak, longPeak);
     dlg.ClearAllData();
   }
   AfxSetPromptService(nullptr);
