@@ -195,6 +195,19 @@ void copySequence(const char* source, const char* output, uint32_t percent) {
   w.closeSequence();
 }
 
+std::string enterBenchFolder(const char* pattern) {
+  std::string dir(pattern);
+  if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) {
+    std::perror("bench folder");
+    std::exit(1);
+  }
+  return dir;
+}
+
+void removeFiles(std::initializer_list<const char*> names) {
+  for (const char* name : names) std::remove(name);
+}
+
 uint32_t argumentOr(int argc, char** argv, int i, uint32_t fallback) {
   return argc > i ? static_cast<uint32_t>(std::strtoul(argv[i], nullptr, 10)) : fallback;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <string>
 #include <utility>
 
 // A frame of a show: props of 3000 channels (1000 RGB pixels) each; some dark, the others
@@ -20,6 +22,12 @@ void zstdBaseline(const char* source, const char* output);
 // The library's copy through the sequential reader and writer, with every byte scaled as the
 // tool does it unless percent is 100.
 void copySequence(const char* source, const char* output, uint32_t percent);
+
+// Makes a new folder from the mkdtemp pattern and works in it (the sources are large, and the
+// library logs to the working folder); gives its path, or ends the program when it cannot.
+std::string enterBenchFolder(const char* pattern);
+// Removes the files the benchmark made.
+void removeFiles(std::initializer_list<const char*> names);
 
 // The number in argv[i], or the fallback when there are fewer arguments.
 uint32_t argumentOr(int argc, char** argv, int i, uint32_t fallback);

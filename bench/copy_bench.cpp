@@ -64,10 +64,7 @@ std::vector<long> runSize(uint32_t channels, uint32_t frames) {
   peaks.push_back(peakKiB([] { copySequence("bench_src_v1.fseq", "bench_out.fseq", 100); }));
   report("v1 uncompressed", io.first, io.second, 1.5, peaks.back());
 
-  for (const char* f :
-       {"bench_src_v2.fseq", "bench_src_v1.fseq", "bench_out.fseq", "bench_base.fseq"}) {
-    std::remove(f);
-  }
+  removeFiles({"bench_src_v2.fseq", "bench_src_v1.fseq", "bench_out.fseq", "bench_base.fseq"});
   return peaks;
 }
 
@@ -76,14 +73,8 @@ std::vector<long> runSize(uint32_t channels, uint32_t frames) {
 int main(int argc, char** argv) {
   const uint32_t channels = argumentOr(argc, argv, 1, 100000);
   const uint32_t frames = argumentOr(argc, argv, 2, 2000);
-  // Work in a folder of its own: the sources are large and the library logs to the working
-  // folder.
-  char dir[] = "/tmp/norvex-bench-XXXXXX";
-  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) {
-    std::perror("bench folder");
-    return 1;
-  }
-  std::printf("zstd %s, working in %s\n", ZSTD_versionString(), dir);
+  const std::string dir = enterBenchFolder("/tmp/norvex-bench-XXXXXX");
+  std::printf("zstd %s, working in %s\n", ZSTD_versionString(), dir.c_str());
   const std::vector<long> shortPeaks = runSize(channels, frames);
   const std::vector<long> longPeaks = runSize(channels, frames * 4);
   const char* names[] = {"v2 zstd, nothing dimmed", "v2 zstd, every channel dimmed",
@@ -93,6 +84,6 @@ int main(int argc, char** argv) {
     reportPeakGrowth(names[i], shortPeaks[i], longPeaks[i]);
   }
   std::remove("FSEQ_LOG.txt");
-  rmdir(dir);
+  rmdir(dir.c_str());
   return 0;
 }

@@ -115,8 +115,7 @@ long runSize(uint32_t channels, uint32_t frames) {
   setIntensity(30);
   const long peak = peakKiB(rewrite);
   std::printf("  peak memory of a dimmed rewrite: +%ld KiB\n", peak);
-  for (const char* f : {"src/bench.fseq", "bench.fseq", "bench_base.fseq", "bench_copy.fseq"})
-    std::remove(f);
+  removeFiles({"src/bench.fseq", "bench.fseq", "bench_base.fseq", "bench_copy.fseq"});
   return peak;
 }
 
@@ -131,12 +130,12 @@ int main(int argc, char** argv) {
   NoPrompts prompts;
   AfxSetPromptService(&prompts);
 
-  char dir[] = "/tmp/norvex-rewrite-bench-XXXXXX";
-  if (mkdtemp(dir) == nullptr || chdir(dir) != 0 || mkdir("src", 0755) != 0) {
+  const std::string dir = enterBenchFolder("/tmp/norvex-rewrite-bench-XXXXXX");
+  if (mkdir("src", 0755) != 0) {
     std::perror("bench folder");
     return 1;
   }
-  std::printf("working in %s\n", dir);
+  std::printf("working in %s\n", dir.c_str());
   {
     CNorvexDimmingDlg dlg;
     platformtesting::ControlDriver driver(dlg);  // the shown dialog: g_pDlg, its frame field
@@ -150,6 +149,6 @@ int main(int argc, char** argv) {
   AfxSetPromptService(nullptr);
   std::remove("FSEQ_LOG.txt");
   rmdir("src");
-  rmdir(dir);
+  rmdir(dir.c_str());
   return 0;
 }
