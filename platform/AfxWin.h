@@ -297,3 +297,10 @@ int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
 
 // A sound of the frequency (Hz) for the duration (ms); on Linux the system's bell.
 BOOL Beep(DWORD dwFreq, DWORD dwDuration);
+
+// For a handler that runs for long, between two steps of its work: serves what the window
+// system has sent meanwhile (paints, the window manager's are-you-alive requests, moves and
+// resizes) and drops every input and close request among it unhandled, so that no other
+// handler runs and nothing clicked or typed meanwhile is delivered later. Does nothing where
+// no window system runs.
+void AfxServeEventsDroppingInput();

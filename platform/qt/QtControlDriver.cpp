@@ -1,6 +1,7 @@
 // The test driver over the Qt widgets of a dialog: QTest events, delivered at once.
 #include <gtest/gtest.h>
 #include <qpa/qplatformwindow.h>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -191,6 +192,38 @@ void ControlDriver::requestClose() {
   if (DialogWindow* window = windowOf(m_dialog)) window->close();
 }
 
+void ControlDriver::clickThroughWindowSystem(int id) {
+  DialogWindow* window = windowOf(m_dialog);
+  QWidget* widget = widgetOf(m_dialog, id);
+  if (window == nullptr || widget == nullptr || window->windowHandle() == nullptr) return;
+  const QPointF local = widget->mapTo(window, widget->rect().center());
+  const QPointF global = window->mapToGlobal(local);
+  QWindowSystemInterface::handleMouseEvent(window->windowHandle(), local, global, Qt::LeftButton,
+                                           Qt::LeftButton, QEvent::MouseButtonPress);
+  QWindowSystemInterface::handleMouseEvent(window->windowHandle(), local, global, Qt::NoButton,
+                                           Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+
+void ControlDriver::pressThroughWindowSystem(Key key) {
+  DialogWindow* window = windowOf(m_dialog);
+  if (window == nullptr || window->windowHandle() == nullptr) return;
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QWindowSystemInterface::handleKeyEvent(window->windowHandle(), type, keyCode(key),
+                                           Qt::NoModifier);
+  }
+}
+
+void ControlDriver::requestCloseThroughWindowSystem() {
+  DialogWindow* window = windowOf(m_dialog);
+  if (window != nullptr && window->windowHandle() != nullptr) {
+    QWindowSystemInterface::handleCloseEvent(window->windowHandle());
+  }
+}
+
+void ControlDriver::requestPaint(int id) {
+  if (QWidget* widget = widgetOf(m_dialog, id)) widget->update();
+}
+
 void ControlDriver::resizeClient(int width, int height) {
   if (DialogWindow* window = windowOf(m_dialog)) window->resize(width, height);
 }
@@ -346,6 +379,13 @@ Image ControlDriver::paint() const {
 Image ControlDriver::iconImage(HICON icon, int size) {
   return icon != nullptr ? imageOf(icon->imageOfSize(size)) : Image();
 }
+
+void processEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+AtEventServing::AtEventServing(std::function<void()> action)
+    : m_previous(AfxSetServeEventsHook(std::move(action))) {}
+
+AtEventServing::~AtEventServing() { AfxSetServeEventsHook(std::move(m_previous)); }
 
 // ---------------------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,14 @@ class ControlDriver {
   void clearText(int id);                      // select all, then delete, as a user does
   void replaceText(int id, const std::string& utf8);
   void requestClose();  // what the window manager sends when the user closes the window
+  // The same as the window system hands them over: queued, and handled only once events are
+  // processed (by a running loop, processEvents below, or a handler that serves them).
+  void clickThroughWindowSystem(int id);
+  void pressThroughWindowSystem(Key key);
+  void requestCloseThroughWindowSystem();
+  // Asks for a paint of the control, as a change of what it shows does; served once events
+  // are processed, or by a paint of the window made at once (UpdateWindow).
+  void requestPaint(int id);
   void resizeClient(int width, int height);
   void minimise();
 
@@ -98,6 +107,22 @@ class ControlDriver {
  private:
   CDialog& m_dialog;
   std::unique_ptr<PaintCounter> m_paints;
+};
+
+// Delivers what the window system queued and what was posted, as one turn of a loop does.
+void processEvents();
+
+// For its lifetime, runs the action each time a handler that runs for long lets the window
+// system's events be served (AfxServeEventsDroppingInput), before they are served.
+class AtEventServing {
+ public:
+  explicit AtEventServing(std::function<void()> action);
+  ~AtEventServing();
+  AtEventServing(const AtEventServing&) = delete;
+  AtEventServing& operator=(const AtEventServing&) = delete;
+
+ private:
+  std::function<void()> m_previous;
 };
 
 struct ModalTaskState;  // shared with the tasks posted to the event loop
