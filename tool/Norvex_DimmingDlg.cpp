@@ -289,11 +289,14 @@ void CNorvexDimmingDlg::OnBnClickedModifySequences() {
     if (!SequenceEntryIsDated(entry)) continue;
     m_strCurrentFile = SequenceEntryPath(entry);
     UpdateData(FALSE);
-    // Shown now: the run keeps the user-interface thread until it ends.
+    // Shown now: the run serves the window system only at its progress ticks.
     if (CWnd* field = GetDlgItem(IDC_CURRENT_FILE)) field->UpdateWindow();
     const CString path = m_strCurrentFile;
     const int r = ModifySequence(path);
     Beep(1000, 200);
+    // Input made while the file was copied goes now: neither a box nor, once the run is over,
+    // the dialog gets it.
+    AfxServeEventsDroppingInput();
     if (r != 0) MessageBox("Some Error in Modifing FSEQ File", "", MB_OK);
   }
 }

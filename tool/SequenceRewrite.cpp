@@ -45,6 +45,7 @@ void ShowFrame(uint32_t frame) {
 
 void ShowOpeningError(const char* name) {
   if (g_pDlg == nullptr) return;
+  AfxServeEventsDroppingInput();  // what was clicked or typed meanwhile is not the box's to take
   const CString text = CString("Error Opening ") + name;
   g_pDlg->MessageBox(text, "", MB_OK);
 }
@@ -260,6 +261,8 @@ void ReportProgress(int nFrame) {
     return;
   }
   ShowFrame(frame);
+  // The window stays drawn and answers the window manager; no other handler runs meanwhile.
+  AfxServeEventsDroppingInput();
 }
 
 int ModifySequence(const char* path) {

@@ -14,6 +14,7 @@ int ModifySequence(const char* path);
 
 // Shows the index of the frame about to be copied: at the first and the last frame of a file
 // and about 30 times a second in between, since each paint costs about as much as a small frame.
+// Each time, the window system's events are served with every input among them dropped.
 void ReportProgress(int nFrame);
 
 // A stretch of a frame scaled by one percent.

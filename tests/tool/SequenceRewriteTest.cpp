@@ -9,8 +9,10 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Json.h"
@@ -472,6 +474,96 @@ TEST_F(RewriteRun, OnlyDatedEntriesRunAndTheRunLeavesTheBusyFlagAndTheChangeCoun
   EXPECT_EQ(m_driver.text(IDC_CURRENT_FILE), inShows("good.fseq"));
   EXPECT_EQ(m_driver.shownText(IDC_ALL_INTENSITY), "30");  // the members went into the fields
   m_dlg.m_bBusy = 0;
+}
+
+namespace {
+
+// Hands every prompt on to the scripted ones, after the action when it is a beep.
+class AtBeep : public PromptService {
+ public:
+  AtBeep(PromptService& next, std::function<void()> action)
+      : m_next(next), m_action(std::move(action)), m_previous(AfxSetPromptService(this)) {}
+  ~AtBeep() override { AfxSetPromptService(m_previous); }
+  AtBeep(const AtBeep&) = delete;
+  AtBeep& operator=(const AtBeep&) = delete;
+
+  PromptAnswer Ask(const PromptRequest& request) override {
+    if (request.kind == PromptKind::Beep) m_action();
+    return m_next.Ask(request);
+  }
+
+ private:
+  PromptService& m_next;
+  std::function<void()> m_action;
+  PromptService* m_previous;
+};
+
+}  // namespace
+
+// While a run goes, the window system's events are served with the input among them dropped:
+// a click on Modify starts no second run, and a click on Cancel, Esc or a close request brings
+// no save question, neither during the run nor after it, also when made after the last frame's
+// serving (at the beep); a paint asked for meanwhile is served before the run ends. The same
+// input outside a run does its work.
+TEST_F(RewriteRun, InputMadeWhileARunGoesIsDroppedAndPaintsAreServed) {
+  struct Row {
+    const char* name;
+    void (*input)(ControlDriver&);
+    PromptKind reaction;  // what the input brings outside a run
+  };
+  const Row rows[] = {
+      {"a click on Modify",
+       [](ControlDriver& d) { d.clickThroughWindowSystem(IDC_MODIFY_SEQUENCES); },
+       PromptKind::Beep},
+      {"a click on Cancel", [](ControlDriver& d) { d.clickThroughWindowSystem(IDCANCEL); },
+       PromptKind::WindowMessageBox},
+      {"Esc", [](ControlDriver& d) { d.pressThroughWindowSystem(platformtesting::Key::Escape); },
+       PromptKind::WindowMessageBox},
+      {"a close request", [](ControlDriver& d) { d.requestCloseThroughWindowSystem(); },
+       PromptKind::WindowMessageBox},
+  };
+  writeSequence(inShows("run.fseq"), 1, NoCompression, {{10, 20}, {30, 40}, {50, 60}}, 2);
+  show({{0, 2, 50}});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    g_nChangeCount = 1;  // so that Cancel asks whether to save
+    CNorvexDimmingDlg dlg;
+    ControlDriver driver(dlg);
+    dlg.m_listSequences.AddString(MakeSequenceEntry(inShows("run.fseq").c_str()));
+    ScriptedPrompts prompts;
+    // At each serving, the model list's paints so far, and a paint of it asked for.
+    std::vector<int> listPaints;
+    {
+      platformtesting::AtEventServing atServing([&] {
+        if (listPaints.empty()) row.input(driver);
+        listPaints.push_back(driver.paints(IDC_MODEL_LIST));
+        driver.requestPaint(IDC_MODEL_LIST);
+      });
+      AtBeep atBeep(prompts, [&] { row.input(driver); });
+      prompts.expectBeep();
+      driver.click(IDC_MODIFY_SEQUENCES);
+    }
+    platformtesting::processEvents();  // nothing was held back for later
+    // The last serving follows the last frame's; between the two only that serving can have
+    // painted the list.
+    ASSERT_GE(listPaints.size(), 3u);
+    EXPECT_GT(listPaints.back(), listPaints[listPaints.size() - 2]);
+    EXPECT_EQ(prompts.records().size(), 1u);
+    EXPECT_FALSE(driver.ended());
+
+    if (row.reaction == PromptKind::Beep) {
+      prompts.expectBeep();
+    } else {
+      prompts.answer(row.reaction, IDNO);
+    }
+    const size_t before = prompts.records().size();
+    row.input(driver);
+    platformtesting::processEvents();
+    ASSERT_EQ(prompts.records().size(), before + 1);
+    EXPECT_EQ(prompts.records().back().kind, row.reaction);
+    EXPECT_EQ(driver.ended(), row.reaction != PromptKind::Beep);
+  }
+  g_nChangeCount = 0;
 }
 
 TEST_F(RewriteRun, TheFrameFieldIsPaintedAtMostAboutThirtyTimesASecondAndAtTheLastFrame) {
