@@ -9,13 +9,18 @@
 enum class WriteProbe {
   Absent,    // no such file: one can be made
   Writable,  // a regular file that may be written; status tells its mode
-  Refused,   // a file that may not be written, a folder, a pipe or anything else
+  Refused,   // a file that may not be written, a folder, a pipe or anything else; errno holds
+             // the open's reason, or 0 for a file that opened but is no regular file
 };
 WriteProbe ProbeForWriting(const char* path, struct stat* status);
 
-// Makes a new, empty file of its own (0666 less the umask, as fopen makes one) named
-// prefix.<process>.<n>suffix; gives its open descriptor and its name, or -1.
-int CreateUniqueFile(const std::string& prefix, const char* suffix, std::string& name);
+// The file that a chain of symbolic links ends at (it need not exist); the path itself when it
+// is no link; empty when the chain cannot be followed.
+std::string LinkTarget(std::string path);
+
+// How the temporary beside the file is named: after the file itself (<file>.<process>.<n>.tmp),
+// or as a rewrite's output being written (Norvex_Dimming.<process>.<n>.partial).
+enum class TemporaryName { AfterTheFile, PartialOutput };
 
 // A file's new content, written beside it and put in its place only once all of it is on disk,
 // so that a failure at any point leaves the old file as it was.
@@ -28,13 +33,17 @@ class CReplacementFile {
   CReplacementFile& operator=(const CReplacementFile&) = delete;
 
   // Makes the temporary file beside the file that path names, symbolic links followed, so that
-  // a link stays a link. False when that file exists but could not be opened for writing, is no
-  // regular file, or when the temporary cannot be made.
-  bool Open(const char* path);
-  // False on any failure, after which Commit fails too.
+  // a link stays a link, with that file's permissions. False, errno telling why, when that file
+  // exists but could not be opened for writing, is no regular file, or when the temporary
+  // cannot be made.
+  bool Open(const char* path, TemporaryName naming = TemporaryName::AfterTheFile);
+  // The temporary, for a writer that opens it by name; its content counts as long as the
+  // temporary stays open here.
+  const char* Temporary() const { return m_temporary.c_str(); }
+  // False, errno telling why, on any failure, after which Commit fails too.
   bool Write(const std::string& bytes);
-  // Flushes the content to disk, closes it and renames it over the file (keeping the old file's
-  // permissions); false, with the temporary removed, on any failure.
+  // Flushes the content to disk, closes it and renames it over the file; false, with the
+  // temporary removed and errno telling why, on any failure.
   bool Commit();
 
  private:
@@ -43,5 +52,5 @@ class CReplacementFile {
   std::string m_target;
   std::string m_temporary;
   int m_fd = -1;
-  bool m_failed = false;
+  int m_error = 0;  // errno of the first failed write
 };

@@ -3,14 +3,15 @@
 #include "SequenceRewrite.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "ConfigFile.h"
+#include "FSEQLog.h"
 #include "FSEQReader.h"
 #include "FSEQWriter.h"
 #include "FileReplacement.h"
@@ -62,62 +63,67 @@ bool SameFile(const struct stat& a, const char* path) {
 }
 
 // The tool's own files in the working folder.
-const char* const kToolFiles[] = {"Config.txt", "Models.csv", "FSEQ_LOG.txt"};
+const char* const kToolFiles[] = {kConfigFileName, kModelsFileName, "FSEQ_LOG.txt"};
+const char kOwnFile[] = "it is the tool's own file";
 
-// True when an output of this name may not take the place of what the name holds: the source
-// or any file of the sequence list (also through a link), which the user still has to run or
-// keeps as a source; one of the tool's own files; or what could not be opened for writing (a
-// read-only file, a folder), where an output written in place would fail as well.
-bool OutputRefused(const char* outputName, const char* source) {
+bool IsToolFileName(const std::string& name) {
   for (const char* own : kToolFiles) {
-    if (std::strcmp(outputName, own) == 0) return true;
-  }
-  struct stat output;
-  const WriteProbe probe = ProbeForWriting(outputName, &output);
-  if (probe != WriteProbe::Writable) return probe == WriteProbe::Refused;
-  for (const char* own : kToolFiles) {
-    if (SameFile(output, own)) return true;
-  }
-  if (SameFile(output, source)) return true;
-  if (g_pDlg == nullptr) return false;
-  const int n = g_pDlg->m_listSequences.GetCount();
-  for (int i = 0; i < n; ++i) {
-    CString entry;
-    g_pDlg->m_listSequences.GetText(i, entry);
-    if (SameFile(output, SequenceEntryPath(entry))) return true;
+    if (name == own) return true;
   }
   return false;
 }
 
-// The output while it is written: a new file of its own in the working folder, renamed to the
-// output's name once complete and removed otherwise, so that a failed file leaves nothing and
-// an earlier output of that name stays until the new one is whole.
-class PartialOutput {
- public:
-  PartialOutput() = default;
-  ~PartialOutput() {
-    if (!m_name.empty()) std::remove(m_name.c_str());
-  }
-  PartialOutput(const PartialOutput&) = delete;
-  PartialOutput& operator=(const PartialOutput&) = delete;
+// Whether a path that need not exist names where one of the tool's files is kept.
+bool IsToolFilePlace(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return IsToolFileName(path);
+  if (!IsToolFileName(path.substr(slash + 1))) return false;
+  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
+  struct stat there;
+  return stat(folder.c_str(), &there) == 0 && SameFile(there, ".");
+}
 
-  // Reserves a name no other file has (made with the usual permissions); false when none.
-  bool create() {
-    const int fd = CreateUniqueFile("Norvex_Dimming", ".partial", m_name);
-    if (fd < 0) return false;
-    close(fd);
-    return true;
+// Why an output of this name may not take the place of what the name holds, or empty when it
+// may: the source or any file of the sequence list (also through a link), which the user
+// still has to run or keeps as a source; one of the tool's own files; or what could not be
+// opened for writing (a read-only file, a folder), where an output written in place would fail
+// as well. A link to anything else is followed: the output replaces the file it ends at.
+std::string OutputRefusal(const char* outputName, const char* source) {
+  if (IsToolFileName(outputName)) return kOwnFile;
+  struct stat output;
+  const WriteProbe probe = ProbeForWriting(outputName, &output);
+  if (probe == WriteProbe::Refused) {
+    if (errno == EISDIR) return "it is a folder";
+    return errno != 0 ? std::strerror(errno) : "it is not a regular file";
   }
-  const char* name() const { return m_name.c_str(); }
-  bool keepAs(const char* finalName) {
-    if (std::rename(m_name.c_str(), finalName) != 0) return false;
-    m_name.clear();
-    return true;
+  if (probe == WriteProbe::Absent) return IsToolFilePlace(LinkTarget(outputName)) ? kOwnFile : "";
+  for (const char* own : kToolFiles) {
+    if (SameFile(output, own)) return kOwnFile;
   }
+  const std::string listedSource = "it is the listed source ";
+  if (SameFile(output, source)) return listedSource + source;
+  if (g_pDlg == nullptr) return "";
+  const int n = g_pDlg->m_listSequences.GetCount();
+  for (int i = 0; i < n; ++i) {
+    CString entry;
+    g_pDlg->m_listSequences.GetText(i, entry);
+    const CString listed = SequenceEntryPath(entry);
+    if (SameFile(output, listed)) return listedSource + listed.GetString();
+  }
+  return "";
+}
 
- private:
-  std::string m_name;
-};
+// The output written beside its place and put there once complete, or why it cannot be.
+std::string OpenOutput(CReplacementFile& output, const char* outputName, const char* source) {
+  std::string refusal = OutputRefusal(outputName, source);
+  if (refusal.empty() && !output.Open(outputName, TemporaryName::PartialOutput)) {
+    refusal = errno != 0 ? std::strerror(errno) : "it is not a regular file";
+  }
+  if (!refusal.empty()) {
+    logErrorMessage(1, "Output %s refused: %s\n", outputName, refusal.c_str());
+  }
+  return refusal;
+}
 
 // b * p / 100 for a byte b and p of 0 to 100: b * p stays below 2^16, where a multiply-high by
 // 41944 and a shift by 6 divide by 100 exactly; 16-bit lanes let the loop run on vectors.
@@ -266,7 +272,7 @@ void ReportProgress(int nFrame) {
 }
 
 int ModifySequence(const char* path) {
-  PartialOutput partial;  // declared first, so that it goes after the records have closed it
+  CReplacementFile output;  // declared first, so that it goes after the records have closed it
   FSEQReader FR;
   FSEQWriter FW;
   const CString outputName = OutputNameOf(path);
@@ -275,8 +281,8 @@ int ModifySequence(const char* path) {
     ShowOpeningError(path);
     return 1;
   }
-  if (OutputRefused(outputName, path) || !partial.create() ||
-      FW.createSequence(partial.name(), FR.m_isVersion2, static_cast<int>(FR.m_stepTime),
+  if (!OpenOutput(output, outputName, path).empty() ||
+      FW.createSequence(output.Temporary(), FR.m_isVersion2, static_cast<int>(FR.m_stepTime),
                         static_cast<int>(FR.m_channelCount), static_cast<int>(FR.m_frameCount))) {
     FR.closeSequence();
     ShowOpeningError(outputName);
@@ -304,6 +310,6 @@ int ModifySequence(const char* path) {
   }
   FR.closeSequence();
   FW.closeSequence();
-  if (!FW.isComplete() || !partial.keepAs(outputName)) return 1;
+  if (!FW.isComplete() || !output.Commit()) return 1;
   return 0;
 }

@@ -4,18 +4,18 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <unordered_map>
 
+#include "FileReplacement.h"
 #include "Norvex_DimmingDlg.h"
 
 std::vector<CControllerRecord*> g_controllers;
 std::vector<CModelRecord*> g_models;
 std::vector<uint32_t> g_nameOrder;
 std::vector<CModelIntensity*> g_savedIntensities;
+const char kModelsFileName[] = "Models.csv";
 
 namespace {
 
@@ -26,6 +26,9 @@ using tinyxml2::XMLNode;
 // Channel numbers wrap around in 32 bits; unsigned arithmetic does that without overflow.
 uint32_t Bits(int32_t n) { return static_cast<uint32_t>(n); }
 int32_t Signed(uint32_t n) { return static_cast<int32_t>(n); }
+
+// A large show's export goes out in pieces of about this size.
+const size_t kModelsCsvPiece = size_t{1} << 20;
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -112,20 +115,29 @@ void CountModelChannels() {
   }
 }
 
-struct FileCloser {
-  void operator()(FILE* file) const { std::fclose(file); }
-};
-
-// Texts go out as they stand: a comma in a name shifts the later columns.
+// Texts go out as they stand: a comma in a name shifts the later columns. The file is replaced
+// whole or not at all; a failure leaves the old one and says nothing.
 void WriteModelsCsv() {
-  std::unique_ptr<FILE, FileCloser> file(std::fopen("Models.csv", "w"));
-  if (file == nullptr) return;
+  CReplacementFile file;
+  if (!file.Open(kModelsFileName)) return;
+  std::string text;
   for (const CModelRecord* model : g_models) {
-    std::fprintf(file.get(), "%s,%s,%s,%s,%s,%d,%d\n", model->m_strName.GetString(),
-                 model->m_strStringType.GetString(), model->m_strDisplayAs.GetString(),
-                 model->m_strController.GetString(), model->m_strStartChannel.GetString(),
-                 Signed(model->m_nStart), model->m_nChannels);
+    for (const CString* column :
+         {&model->m_strName, &model->m_strStringType, &model->m_strDisplayAs,
+          &model->m_strController, &model->m_strStartChannel}) {
+      text += column->GetString();
+      text += ',';
+    }
+    text += std::to_string(Signed(model->m_nStart));
+    text += ',';
+    text += std::to_string(model->m_nChannels);
+    text += '\n';
+    if (text.size() >= kModelsCsvPiece) {
+      if (!file.Write(text)) return;
+      text.clear();
+    }
   }
+  if (file.Write(text)) file.Commit();
 }
 
 // Of saved entries with the same name the first applies; the percent is taken as stored.

@@ -26,8 +26,8 @@ extern char** environ;
 
 namespace {
 
-// Until the program has closed Models.csv in the watched folder: true; false when the program
-// ended first or the bound passed.
+// Until the program has put Models.csv in place (written whole beside it, then renamed): true;
+// false when the program ended first or the bound passed.
 bool modelsCsvWritten(int watch, int programEnded, int boundMilliseconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMilliseconds);
   for (;;) {
@@ -83,7 +83,7 @@ TEST(NorvexDimmingApp, TheProgramStartsFromTheConfigFileInItsWorkingFolder) {
 
   const int watch = inotify_init1(IN_CLOEXEC);
   ASSERT_GE(watch, 0);
-  ASSERT_GE(inotify_add_watch(watch, "run", IN_CLOSE_WRITE), 0);
+  ASSERT_GE(inotify_add_watch(watch, "run", IN_MOVED_TO), 0);
   std::vector<std::string> environment;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0) environment.emplace_back(*entry);

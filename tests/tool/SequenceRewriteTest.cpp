@@ -140,6 +140,19 @@ class RewriteRun : public ::testing::Test {
     return out;
   }
 
+  // Each ERROR line of FSEQ_LOG.txt that says why an output was refused, without its prefix.
+  static std::vector<std::string> refusalLog() {
+    const std::string log = testsupport::readFile("FSEQ_LOG.txt");
+    const std::string error = "ERROR - ";
+    const std::string refused = error + "Output ";
+    std::vector<std::string> lines;
+    for (size_t at = log.find(refused); at != std::string::npos; at = log.find(refused, at + 1)) {
+      const size_t start = at + error.size();
+      lines.push_back(log.substr(start, log.find('\n', start) - start));
+    }
+    return lines;
+  }
+
   static bool partialLeft() {
     for (const std::string& name : rewritetest::workingFolderFiles()) {
       if (name.find(".partial") != std::string::npos) return true;
@@ -406,6 +419,12 @@ TEST_F(RewriteRun, AnOutputThatWouldReplaceAListedSourceIsRefused) {
   expectRefusals(4);
   run();
   EXPECT_EQ(seen(), refusals({"Show.fseq", "a.fseq", "c.fseq", "a.fseq"}));
+  EXPECT_EQ(refusalLog(), (std::vector<std::string>{
+                              "Output Show.fseq refused: it is the listed source " +
+                                  workingFolder() + "/Show.fseq",
+                              "Output a.fseq refused: it is the listed source a.fseq",
+                              "Output c.fseq refused: it is the listed source " + inShows("c.fseq"),
+                              "Output a.fseq refused: it is the listed source a.fseq"}));
   for (size_t i = 0; i < sources.size(); ++i) {
     EXPECT_EQ(testsupport::readFile(sources[i]), before[i]) << sources[i];
   }
@@ -773,6 +792,7 @@ TEST_F(RewriteRun, AnOutputThatCannotBeWrittenOrPutInPlaceLeavesNothingAndTheEar
   EXPECT_EQ(seen(), (std::vector<std::string>{"Beep 1000 200", failed,
                                               "MessageBox [] Error Opening Dir.fseq",
                                               "Beep 1000 200", failed}));
+  EXPECT_EQ(refusalLog(), std::vector<std::string>{"Output Dir.fseq refused: it is a folder"});
   EXPECT_EQ(testsupport::readFile("Big.fseq"), "an earlier output");
   EXPECT_EQ(testsupport::readFile("Dir.fseq/keep"), "a folder that is not empty");
   EXPECT_FALSE(partialLeft());
@@ -799,9 +819,104 @@ TEST_F(RewriteRun, AnOutputIsNotPutInPlaceOfTheToolsFilesOrOfAReadOnlyFile) {
     run();
   }
   EXPECT_EQ(seen(), refusals({"Config.txt", "FSEQ_LOG.txt", "Locked.fseq", "Models.csv"}));
+  EXPECT_EQ(refusalLog(),
+            (std::vector<std::string>{"Output Config.txt refused: it is the tool's own file",
+                                      "Output FSEQ_LOG.txt refused: it is the tool's own file",
+                                      "Output Locked.fseq refused: Permission denied",
+                                      "Output Models.csv refused: it is the tool's own file"}));
   EXPECT_EQ(testsupport::readFile("Config.txt"), "Ambrel Dimming Config\n");
   EXPECT_EQ(testsupport::readFile("Models.csv"), "Arch,,,Roof,Roof:1,0,4\n");
   EXPECT_EQ(testsupport::readFile("Locked.fseq"), "an earlier output");
   EXPECT_NE(testsupport::readFile("FSEQ_LOG.txt").substr(0, 4), "PSEQ");
+  EXPECT_FALSE(partialLeft());
+}
+
+// An output that replaces a file keeps that file's permissions; through a link it replaces the
+// file the link ends at, there or not, and the link stays as it was.
+TEST_F(RewriteRun, AnOutputKeepsTheReplacedFilesPermissionsAndGoesWhereALinkPoints) {
+  const std::vector<std::string> names = {"Fresh.fseq", "Group.fseq", "Linked.fseq", "New.fseq",
+                                          "Private.fseq"};
+  for (const std::string& name : names) {
+    writeSequence(inShows(name), 2, ZstdCompression, {{200, 100, 50, 25}}, 4);
+    list(inShows(name));
+  }
+  ASSERT_EQ(mkdir("elsewhere", 0755), 0);
+  const struct {
+    const char* path;
+    mode_t mode;
+  } earlier[] = {{"Private.fseq", 0600}, {"Group.fseq", 0640}, {"elsewhere/linked.fseq", 0600}};
+  for (const auto& file : earlier) {
+    testsupport::writeFile(file.path, "an earlier output");
+    ASSERT_EQ(chmod(file.path, file.mode), 0);
+  }
+  ASSERT_EQ(symlink("elsewhere/linked.fseq", "Linked.fseq"), 0);
+  ASSERT_EQ(symlink((workingFolder() + "/elsewhere/fresh.fseq").c_str(), "Fresh.fseq"), 0);
+  show({{0, 4, 30}});
+  m_prompts.expectBeep().expectBeep().expectBeep().expectBeep().expectBeep();
+  const mode_t oldMask = umask(022);
+  run();
+  umask(oldMask);
+
+  EXPECT_EQ(seen(), std::vector<std::string>(names.size(), "Beep 1000 200"));
+  const std::string output = testsupport::readFile("New.fseq");
+  ASSERT_EQ(readByHand("New.fseq").error, "");
+  const struct {
+    const char* path;
+    mode_t mode;
+  } outputs[] = {{"New.fseq", 0644},
+                 {"Private.fseq", 0600},
+                 {"Group.fseq", 0640},
+                 {"elsewhere/linked.fseq", 0600},
+                 {"elsewhere/fresh.fseq", 0644}};
+  for (const auto& file : outputs) {
+    SCOPED_TRACE(file.path);
+    struct stat status;
+    ASSERT_EQ(lstat(file.path, &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, file.mode);
+    EXPECT_EQ(testsupport::readFile(file.path), output);
+  }
+  char target[PATH_MAX];
+  const ssize_t length = readlink("Linked.fseq", target, sizeof target);
+  EXPECT_EQ(std::string(target, length > 0 ? static_cast<size_t>(length) : 0),
+            "elsewhere/linked.fseq");
+  struct stat link;
+  ASSERT_EQ(lstat("Fresh.fseq", &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  EXPECT_EQ(rewritetest::workingFolderFiles(),
+            (std::vector<std::string>{"FSEQ_LOG.txt", "Fresh.fseq", "Group.fseq", "Linked.fseq",
+                                      "New.fseq", "Private.fseq", "elsewhere", "shows"}));
+  EXPECT_TRUE(refusalLog().empty());
+}
+
+// Links to where the tool keeps its files (also where none is yet) and names of what is no
+// regular file: each output is refused, and the log says why.
+TEST_F(RewriteRun, ALinkToAToolsFileAndAnythingButARegularFileAreRefusedWithTheirReason) {
+  const std::vector<std::string> names = {"Pipe.fseq", "ToConfig.fseq", "ToFolder.fseq",
+                                          "ToModels.fseq", "ToNull.fseq"};
+  for (const std::string& name : names) {
+    writeSequence(inShows(name), 1, NoCompression, {{200, 100, 50, 25}}, 4);
+    list(inShows(name));
+  }
+  testsupport::writeFile("Models.csv", "Arch,,,Roof,Roof:1,0,4\n");
+  ASSERT_EQ(mkfifo("Pipe.fseq", 0644), 0);
+  ASSERT_EQ(symlink("Config.txt", "ToConfig.fseq"), 0);  // no Config.txt yet
+  ASSERT_EQ(symlink("shows", "ToFolder.fseq"), 0);
+  ASSERT_EQ(symlink((workingFolder() + "/Models.csv").c_str(), "ToModels.fseq"), 0);
+  ASSERT_EQ(symlink("/dev/null", "ToNull.fseq"), 0);
+  show({{0, 4, 30}});
+  expectRefusals(names.size());
+  run();
+  EXPECT_EQ(seen(), refusals({"Pipe.fseq", "ToConfig.fseq", "ToFolder.fseq", "ToModels.fseq",
+                              "ToNull.fseq"}));
+  EXPECT_EQ(refusalLog(),
+            (std::vector<std::string>{"Output Pipe.fseq refused: No such device or address",
+                                      "Output ToConfig.fseq refused: it is the tool's own file",
+                                      "Output ToFolder.fseq refused: it is a folder",
+                                      "Output ToModels.fseq refused: it is the tool's own file",
+                                      "Output ToNull.fseq refused: it is not a regular file"}));
+  struct stat status;
+  EXPECT_NE(lstat("Config.txt", &status), 0);
+  EXPECT_EQ(testsupport::readFile("Models.csv"), "Arch,,,Roof,Roof:1,0,4\n");
   EXPECT_FALSE(partialLeft());
 }

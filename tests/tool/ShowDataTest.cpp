@@ -1,12 +1,17 @@
 // The show data: name order, number reading, the controllers and models readers, Models.csv,
 // the model list, and files that must not break them.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "Norvex_DimmingDlg.h"
+#include "RewriteTestUtil.h"
 #include "ShowData.h"
 #include "ShowDataTestUtil.h"
 #include "WorkDir.h"
@@ -268,6 +273,70 @@ TEST(ReadEffectsFile, StopsWithoutZorbOrModelsAndWritesAnEmptyCsvWhenNoModelQual
     EXPECT_TRUE(g_nameOrder.empty());
     EXPECT_EQ(driver.lines(IDC_MODEL_LIST), std::vector<std::string>{"kept"});
   }
+}
+
+// Models.csv is replaced whole: a file keeps its permissions and a link stays a link to the file
+// that takes the new content; when not all of it can be written, the old file stays, nothing is
+// left beside it and nothing is said.
+TEST(ReadEffectsFile, ReplacesModelsCsvWholeOrNotAtAll) {
+  struct Row {
+    const char* what;
+    const char* file;  // where the old content is: Models.csv itself, or its link's target
+    mode_t mode;
+    bool fails;
+  };
+  const Row rows[] = {{"a private file", "Models.csv", 0600, false},
+                      {"a link", "exports/models.csv", 0640, false},
+                      {"a write that fails", "Models.csv", 0644, true}};
+  ASSERT_EQ(mkdir("exports", 0755), 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    CleanShowData clean;
+    const std::string folder = showtest::copyShowFolder("full", "show");
+    testsupport::writeFile(row.file, "old\n");
+    ASSERT_EQ(chmod(row.file, row.mode), 0);
+    const bool linked = std::string(row.file) != "Models.csv";
+    ASSERT_TRUE(!linked || symlink(row.file, "Models.csv") == 0);
+    CNorvexDimmingDlg dlg;
+    ControlDriver driver(dlg);
+    ScriptedPrompts prompts;  // nothing to answer: no message comes
+    {
+      // A file-size limit stands in for a full disk.
+      struct rlimit old;
+      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+      struct rlimit limit = old;
+      if (row.fails) limit.rlim_cur = 100;
+      void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+      readFolder(dlg, folder);
+      setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, oldHandler);
+    }
+    EXPECT_EQ(testsupport::readFile("Models.csv"), row.fails ? "old\n" : kFullModelsCsv);
+    struct stat status;
+    ASSERT_EQ(lstat(row.file, &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, row.mode);
+    ASSERT_EQ(lstat("Models.csv", &status), 0);
+    EXPECT_EQ(S_ISLNK(status.st_mode), linked);
+    EXPECT_EQ(rewritetest::workingFolderFiles(),
+              (std::vector<std::string>{"Models.csv", "exports", "show"}));
+    unlink("Models.csv");
+    unlink(row.file);
+  }
+  EXPECT_EQ(rmdir("exports"), 0);  // nothing was left there either
+
+  // An export larger than the pieces it is written in comes out whole.
+  CleanShowData clean;
+  const std::string bigName(3 << 19, 'n');
+  testsupport::writeFile("effects.xml", "<zorb><models><model name='" + bigName +
+                                            "' StartChannel='C:0' Controller='C'/><model "
+                                            "name='b' StartChannel='C:5' Controller='C'/>"
+                                            "</models></zorb>");
+  g_strEffectsPath = "effects.xml";
+  CNorvexDimmingDlg dlg;
+  ControlDriver driver(dlg);
+  dlg.ReadEffectsFile();
+  EXPECT_EQ(testsupport::readFile("Models.csv"), bigName + ",,,C,C:0,0,5\nb,,,C,C:5,5,-5\n");
 }
 
 TEST(ReadEffectsFile, HandlesLongTextsWhole) {
