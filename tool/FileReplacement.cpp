@@ -1,12 +1,18 @@
 // Replacing a file's content all or nothing: the file is written beside its target and renamed
-// over it once whole.
+// over it once whole. A signal that ends the program removes the temporary first.
 #include "FileReplacement.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -14,14 +20,80 @@ const char kPartialOutputBase[] = "Norvex_Dimming";
 const char kPartialOutputSuffix[] = ".partial";
 const char kTemporarySuffix[] = ".tmp";
 
+// The temporaries being written, for the handler of the signals that end the program: a path
+// is in place before its file is made and is taken back once the file is renamed or removed.
+// The handler only reads them, so it needs nothing that is not async-signal-safe.
+struct PendingTemporary {
+  char path[PATH_MAX];
+  std::atomic<bool> set{false};
+};
+static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads the flag");
+PendingTemporary s_pending[4];
+
+const int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void EndAfterRemovingTemporaries(int signal) {
+  for (PendingTemporary& pending : s_pending) {
+    if (pending.set.load(std::memory_order_acquire)) unlink(pending.path);
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  raise(signal);  // delivered with its default action as the handler returns
+}
+
+// Only where a signal has its default action: one that is ignored (a run under nohup) stays
+// ignored. Without a temporary the handler ends the program as the default action would.
+void CatchEndingSignals() {
+  static bool caught = false;
+  if (caught) return;
+  caught = true;
+  for (const int signal : kEndingSignals) {
+    struct sigaction old {};
+    if (sigaction(signal, nullptr, &old) != 0) continue;
+    if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = &EndAfterRemovingTemporaries;
+    sigemptyset(&action.sa_mask);
+    for (const int other : kEndingSignals) sigaddset(&action.sa_mask, other);
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+// The slot that now holds the path, or -1 when none is free (the temporary is then left to the
+// next start's removal of strays).
+int Pending(const std::string& path) {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < static_cast<int>(std::size(s_pending)); ++i) {
+    PendingTemporary& pending = s_pending[i];
+    if (pending.set.load(std::memory_order_relaxed)) continue;
+    std::memcpy(pending.path, path.c_str(), path.size() + 1);
+    pending.set.store(true, std::memory_order_release);
+    return i;
+  }
+  return -1;
+}
+
+void NoLongerPending(int& slot) {
+  if (slot >= 0) s_pending[slot].set.store(false, std::memory_order_release);
+  slot = -1;
+}
+
 // Makes a new, empty file of its own (0666 less the umask, as fopen makes one) named
-// prefix.<process>.<n>suffix; gives its open descriptor and its name, or -1.
-int CreateUniqueFile(const std::string& prefix, const char* suffix, std::string& name) {
+// prefix.<process>.<n>suffix; gives its open descriptor, its name and its signal slot, or -1.
+// A name whose file exists holds this process's number, so it is no other living process's.
+int CreateUniqueFile(const std::string& prefix, const char* suffix, std::string& name, int& slot) {
+  CatchEndingSignals();
   for (int attempt = 0; attempt < 1000; ++attempt) {
     name = prefix + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + suffix;
+    slot = Pending(name);
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
-    if (errno != EEXIST) break;
+    const int reason = errno;
+    NoLongerPending(slot);
+    errno = reason;
+    if (reason != EEXIST) break;
   }
   name.clear();
   return -1;
@@ -31,6 +103,30 @@ int CreateUniqueFile(const std::string& prefix, const char* suffix, std::string&
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The process number in a name that CreateUniqueFile makes from base and suffix, or 0 for
+// any other name. Both numbers are written as to_string writes them.
+pid_t MakerOf(const std::string& name, const std::string& base, const char* suffix) {
+  const size_t suffixLength = std::strlen(suffix);
+  if (name.size() <= base.size() + 1 + suffixLength || name.compare(0, base.size(), base) != 0 ||
+      name[base.size()] != '.' ||
+      name.compare(name.size() - suffixLength, suffixLength, suffix) != 0) {
+    return 0;
+  }
+  const std::string numbers =
+      name.substr(base.size() + 1, name.size() - suffixLength - base.size() - 1);
+  const size_t dot = numbers.find('.');
+  if (dot == std::string::npos) return 0;
+  const auto canonical = [](const std::string& digits) {
+    if (digits.empty() || digits.size() > 9 || (digits[0] == '0' && digits.size() > 1)) {
+      return false;
+    }
+    return digits.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const std::string pid = numbers.substr(0, dot);
+  if (!canonical(pid) || !canonical(numbers.substr(dot + 1))) return 0;
+  return static_cast<pid_t>(std::stol(pid));
 }
 
 }  // namespace
@@ -70,6 +166,7 @@ void CReplacementFile::Discard() {
   m_fd = -1;
   if (!m_temporary.empty()) unlink(m_temporary.c_str());
   m_temporary.clear();
+  NoLongerPending(m_signalSlot);
   errno = reason;
 }
 
@@ -86,9 +183,9 @@ bool CReplacementFile::Open(const char* path, TemporaryName naming) {
 
   if (naming == TemporaryName::PartialOutput) {
     m_fd = CreateUniqueFile(FolderOf(m_target) + kPartialOutputBase, kPartialOutputSuffix,
-                            m_temporary);
+                            m_temporary, m_signalSlot);
   } else {
-    m_fd = CreateUniqueFile(m_target, kTemporarySuffix, m_temporary);
+    m_fd = CreateUniqueFile(m_target, kTemporarySuffix, m_temporary, m_signalSlot);
   }
   if (m_fd < 0) return false;
   if (probe == WriteProbe::Writable && fchmod(m_fd, status.st_mode & 07777) != 0) {
@@ -123,9 +220,33 @@ bool CReplacementFile::Commit() {
   if (reason == 0 && rename(m_temporary.c_str(), m_target.c_str()) != 0) reason = errno;
   if (reason == 0) {
     m_temporary.clear();
+    NoLongerPending(m_signalSlot);
     return true;
   }
   Discard();
   errno = reason;
   return false;
+}
+
+void RemoveStrayTemporaries(std::initializer_list<const char*> replacedFiles) {
+  DIR* folder = opendir(".");
+  if (folder == nullptr) return;
+  std::vector<std::string> strays;
+  const uid_t user = geteuid();
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    pid_t maker = MakerOf(name, kPartialOutputBase, kPartialOutputSuffix);
+    for (const char* file : replacedFiles) {
+      if (maker == 0) maker = MakerOf(name, file, kTemporarySuffix);
+    }
+    if (maker == 0) continue;
+    struct stat status;
+    if (lstat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != user) {
+      continue;
+    }
+    // EPERM: the process lives, though it is another user's.
+    if (kill(maker, 0) != 0 && errno == ESRCH) strays.push_back(name);
+  }
+  closedir(folder);
+  for (const std::string& name : strays) unlink(name.c_str());
 }

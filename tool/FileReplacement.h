@@ -1,8 +1,10 @@
-// Replacing a file's content all or nothing, and the tests and temporary names it takes.
+// Replacing a file's content all or nothing, the tests and temporary names it takes, and the
+// temporaries that a signal or an earlier process's end left behind.
 #pragma once
 
 #include <sys/stat.h>
 
+#include <initializer_list>
 #include <string>
 
 // What opening the file for writing, as fopen's "w" would, meets there; nothing is emptied.
@@ -23,7 +25,8 @@ std::string LinkTarget(std::string path);
 enum class TemporaryName { AfterTheFile, PartialOutput };
 
 // A file's new content, written beside it and put in its place only once all of it is on disk,
-// so that a failure at any point leaves the old file as it was.
+// so that a failure at any point leaves the old file as it was. SIGTERM, SIGINT or SIGHUP while
+// the temporary exists removes it and ends the program.
 class CReplacementFile {
  public:
   CReplacementFile() = default;
@@ -52,5 +55,11 @@ class CReplacementFile {
   std::string m_target;
   std::string m_temporary;
   int m_fd = -1;
+  int m_signalSlot = -1;
   int m_error = 0;  // errno of the first failed write
 };
+
+// Removes from the working folder the temporaries of the named files and the partial outputs
+// that a process of this user left when it ended before putting them in place: only regular
+// files of the current user whose process is gone.
+void RemoveStrayTemporaries(std::initializer_list<const char*> replacedFiles);

@@ -2,7 +2,10 @@
 #include "Norvex_Dimming.h"
 
 #include "AfxShell.h"
+#include "ConfigFile.h"
+#include "FileReplacement.h"
 #include "Norvex_DimmingDlg.h"
+#include "ShowData.h"
 
 BEGIN_MESSAGE_MAP(CNorvexDimmingApp, CWinApp)
 ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
@@ -23,6 +26,9 @@ BOOL CNorvexDimmingApp::InitInstance() {
   CMFCVisualManager::SetDefaultManager(RUNTIME_CLASS(CMFCVisualManagerWindows));
 
   SetRegistryKey("Local AppWizard-Generated Applications");
+
+  // What a run or a save killed before it ended left in the working folder.
+  RemoveStrayTemporaries({kConfigFileName, kModelsFileName});
 
   CNorvexDimmingDlg dlg;
   m_pMainWnd = &dlg;

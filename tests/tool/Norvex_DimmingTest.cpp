@@ -1,20 +1,19 @@
 // The application's start-up and shut-down around the real modal loop, and the program itself
 // started in a working folder of its own.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "AfxWin.h"
+#include "ChildProcess.h"
 #include "Norvex_Dimming.h"
 #include "Norvex_DimmingDlg.h"
 #include "ShowData.h"
@@ -23,32 +22,6 @@
 #include "testing/ControlDriver.h"
 
 extern char** environ;
-
-namespace {
-
-// Until the program has put Models.csv in place (written whole beside it, then renamed): true;
-// false when the program ended first or the bound passed.
-bool modelsCsvWritten(int watch, int programEnded, int boundMilliseconds) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMilliseconds);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return false;
-    pollfd waits[2] = {{watch, POLLIN, 0}, {programEnded, POLLIN, 0}};
-    if (poll(waits, 2, static_cast<int>(left.count())) < 0) return false;
-    if ((waits[1].revents & POLLIN) != 0) return false;
-    if ((waits[0].revents & POLLIN) == 0) continue;
-    alignas(inotify_event) char events[4096];
-    const ssize_t length = read(watch, events, sizeof events);
-    for (ssize_t at = 0; at < length;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-      if (event->len > 0 && std::strcmp(event->name, "Models.csv") == 0) return true;
-      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-    }
-  }
-}
-
-}  // namespace
 
 TEST(NorvexDimmingApp, RunsTheDialogModallyAndEndsThroughCancel) {
   g_nChangeCount = 0;  // nothing changed, so Cancel asks nothing
@@ -60,6 +33,27 @@ TEST(NorvexDimmingApp, RunsTheDialogModallyAndEndsThroughCancel) {
   // The ended dialog was the main window; its pointer is kept, though nothing uses it.
   EXPECT_NE(theApp.m_pMainWnd, nullptr);
   EXPECT_EQ(static_cast<CWnd*>(g_pDlg), theApp.m_pMainWnd);
+}
+
+// What a run or a save that was killed left in the working folder is gone once the program has
+// started; the temporary of a process that still runs stays.
+TEST(NorvexDimmingApp, StartingRemovesTheTemporariesThatEndedProcessesLeft) {
+  const std::string ended = std::to_string(testsupport::endedProcessId());
+  const std::vector<std::string> strays = {"Norvex_Dimming." + ended + ".0.partial",
+                                           "Config.txt." + ended + ".0.tmp",
+                                           "Models.csv." + ended + ".1.tmp"};
+  for (const std::string& stray : strays) testsupport::writeFile(stray, "left behind");
+  const std::string living = "Norvex_Dimming." + std::to_string(getppid()) + ".0.partial";
+  testsupport::writeFile(living, "being written");
+  g_nChangeCount = 0;
+  platformtesting::ModalClick cancel(IDCANCEL, 20000);
+  EXPECT_FALSE(theApp.InitInstance());
+  EXPECT_TRUE(cancel.clicked());
+  for (const std::string& stray : strays) {
+    struct stat status;
+    EXPECT_NE(lstat(stray.c_str(), &status), 0) << stray;
+  }
+  EXPECT_EQ(testsupport::readFile(living), "being written");
 }
 
 TEST(NorvexDimmingApp, IsNamedAfterItsProgram) { EXPECT_STREQ(theApp.m_pszAppName, "tool_tests"); }
@@ -102,7 +96,9 @@ TEST(NorvexDimmingApp, TheProgramStartsFromTheConfigFileInItsWorkingFolder) {
   }
   ASSERT_GT(pid, 0);
   const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  const bool written = modelsCsvWritten(watch, ended, 60000);
+  // Until the program has put Models.csv in place (written whole beside it, then renamed).
+  const bool written = testsupport::awaitWatchedName(
+      watch, ended, [](const std::string& name) { return name == "Models.csv"; }, 60000);
   kill(pid, SIGTERM);  // the program has no other way to be ended from outside
   int status = 0;
   waitpid(pid, &status, 0);

@@ -1,9 +1,12 @@
 // The rewrite run: the outputs' headers and frames, the scaling, the refusals and failures,
 // what the dialog shows and sounds, and the frame field's paints.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "ChildProcess.h"
+#include "ConfigFile.h"
+#include "FSEQWriter.h"
+#include "FileReplacement.h"
 #include "Json.h"
 #include "Norvex_DimmingDlg.h"
 #include "PeakMemory.h"
@@ -919,4 +926,64 @@ TEST_F(RewriteRun, ALinkToAToolsFileAndAnythingButARegularFileAreRefusedWithThei
   EXPECT_NE(lstat("Config.txt", &status), 0);
   EXPECT_EQ(testsupport::readFile("Models.csv"), "Arch,,,Roof,Roof:1,0,4\n");
   EXPECT_FALSE(partialLeft());
+}
+
+// A run ended from outside while it writes: SIGTERM, SIGINT and SIGHUP remove the output being
+// written before the program ends by them; what SIGKILL leaves goes at the next start. An
+// earlier output stays as it was either way.
+TEST_F(RewriteRun, ARunEndedBySignalLeavesNoTemporaryAndTheEarlierOutput) {
+  const uint32_t channels = 65536;
+  const uint32_t frames = 4000;  // seconds of work: the signal comes long before the end
+  {
+    FSEQWriter writer;
+    ASSERT_FALSE(writer.createSequence(inShows("Long.fseq").c_str(), 1, 25, channels, frames));
+    Bytes frame(channels);
+    for (uint32_t f = 0; f < frames; ++f) {
+      for (uint32_t c = 0; c < channels; c += 64) frame[c] = static_cast<uint8_t>(f + c);
+      ASSERT_FALSE(writer.writeNextFrame(frame.data()));
+    }
+    writer.closeSequence();
+    ASSERT_TRUE(writer.isComplete());
+  }
+  testsupport::writeFile("Long.fseq", "an earlier output");
+  show({{0, static_cast<int32_t>(channels), 30}});
+  const std::string source = inShows("Long.fseq");
+
+  struct Row {
+    const char* what;
+    int signal;
+    bool caught;
+  };
+  const Row rows[] = {{"SIGTERM", SIGTERM, true},
+                      {"SIGINT", SIGINT, true},
+                      {"SIGHUP", SIGHUP, true},
+                      {"SIGKILL", SIGKILL, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, ".", IN_CREATE), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      g_pDlg = nullptr;  // no window in this process: the run shows nothing
+      _exit(ModifySequence(source.c_str()));
+    }
+    ASSERT_GT(pid, 0);
+    const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    const bool writing = testsupport::awaitWatchedName(
+        watch, ended,
+        [](const std::string& name) { return name.find(".partial") != std::string::npos; }, 60000);
+    kill(pid, row.signal);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(watch);
+    if (ended >= 0) close(ended);
+
+    EXPECT_TRUE(writing);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << "status " << status;
+    EXPECT_EQ(partialLeft(), !row.caught);
+    RemoveStrayTemporaries({kConfigFileName, kModelsFileName});  // as the next start does
+    EXPECT_FALSE(partialLeft());
+    EXPECT_EQ(testsupport::readFile("Long.fseq"), "an earlier output");
+  }
 }
