@@ -2,6 +2,7 @@
 // timing and peak memory.
 #include "BenchCommon.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zstd.h>
@@ -23,6 +24,17 @@
 #include "V2FSEQFile.h"
 
 namespace {
+
+bool s_syncToDisk = false;
+
+void syncToDisk(const char* name) {
+  const int fd = open(name, O_WRONLY | O_CLOEXEC);
+  if (fd < 0 || fsync(fd) != 0) {
+    std::perror(name);
+    std::exit(1);
+  }
+  close(fd);
+}
 
 struct Header {
   uint64_t chanDataOffset = 0;
@@ -161,6 +173,7 @@ void zstdBaseline(const char* source, const char* output) {
   ZSTD_freeCStream(cs);
   std::fclose(in);
   std::fclose(out);
+  if (s_syncToDisk) syncToDisk(output);
 }
 
 // The tool's scaling of a lit byte b: b * percent / 100, and 3 where that gives 0; an unlit
@@ -193,7 +206,10 @@ void copySequence(const char* source, const char* output, uint32_t percent) {
   }
   r.closeSequence();
   w.closeSequence();
+  if (s_syncToDisk) syncToDisk(output);
 }
+
+void syncCopiesToDisk() { s_syncToDisk = true; }
 
 std::string enterBenchFolder(const char* pattern) {
   std::string dir(pattern);

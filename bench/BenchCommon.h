@@ -23,6 +23,10 @@ void zstdBaseline(const char* source, const char* output);
 // tool does it unless percent is 100.
 void copySequence(const char* source, const char* output, uint32_t percent);
 
+// From here on both copies above flush their output to disk before they end, as the tool's
+// rewrite does with each output; otherwise they leave it to the system's cache.
+void syncCopiesToDisk();
+
 // Makes a new folder from the mkdtemp pattern and works in it (the sources are large, and the
 // library logs to the working folder); gives its path, or ends the program when it cannot.
 std::string enterBenchFolder(const char* pattern);

@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("working in %s\n", dir.c_str());
+  syncCopiesToDisk();  // each output of the rewrite is flushed to disk before its rename
   {
     CNorvexDimmingDlg dlg;
     platformtesting::ControlDriver driver(dlg);  // the shown dialog: g_pDlg, its frame field
