@@ -106,8 +106,8 @@ void CNorvexDimmingDlg::LoadConfig() {
 }
 
 // The dialog ends here only: the Cancel button, Esc and closing the window all come here.
-// The question comes after any change since the dialog opened, also after a Save; only Yes
-// saves (No, Esc and closing the box do not).
+// The question comes after any change since the dialog opened, also after a Save, and is
+// answered by Yes or No only (the box takes no Esc and no close request); only Yes saves.
 void CNorvexDimmingDlg::OnBnClickedCancel() {
   if (g_nChangeCount != 0 &&
       MessageBox("Do You Wish to SAVE your Changes?", "", MB_YESNO) == IDYES) {

@@ -605,7 +605,6 @@ TEST_F(ConfigFile, LeavingAsksAfterAnyChangeAndOnlyYesSaves) {
       {"no change: no question", false, 0, false, &text},
       {"a change, Yes", true, IDYES, false, &changed},
       {"a change, No", true, IDNO, false, &text},
-      {"a change, the box closed or Esc pressed", true, IDCANCEL, false, &text},
       {"a change, Esc on the dialog, Yes", true, IDYES, true, &changed},
   };
   for (const Row& row : rows) {
