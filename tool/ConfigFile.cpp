@@ -2,10 +2,11 @@
 #include "ConfigFile.h"
 
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "FileReplacement.h"
 #include "Norvex_DimmingDlg.h"
+#include "RegularFile.h"
 #include "ShowData.h"
 
 const char kConfigFileName[] = "Config.txt";
@@ -66,9 +67,11 @@ void CNorvexDimmingDlg::OnBnClickedSave() {
 
 // Runs once, at dialog start, with the lists still empty. Lines are read whole, whatever their
 // length; a line may end in "\r\n". A saved folder that lacks a show file stops the reading.
+// A Config.txt that is no regular file (a pipe, a device, a folder) is no configuration.
 void CNorvexDimmingDlg::LoadConfig() {
-  std::ifstream file(kConfigFileName, std::ios::binary);
-  if (!file.is_open()) return;
+  std::string content;
+  if (!ReadRegularFile(kConfigFileName, content)) return;
+  std::istringstream file(content);
   bool folderRead = false;
   std::string line;
   while (std::getline(file, line)) {
@@ -101,7 +104,6 @@ void CNorvexDimmingDlg::LoadConfig() {
       g_savedIntensities.push_back(saved);
     }
   }
-  file.close();
   ReadShowFolder(folderRead);
 }
 

@@ -1,5 +1,6 @@
 // Config.txt in the real dialog: Save, the reading at dialog start, leaving with the offer to
 // save, and the file's all-or-nothing replacement.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
@@ -321,6 +322,40 @@ TEST_F(ConfigFile, LoadConfigReadsKeysQuotesAndPercentsLineByLine) {
     EXPECT_TRUE(g_models.empty());
     EXPECT_EQ(g_nChangeCount, 0);
     stop();
+  }
+}
+
+// A pipe would hold the start until something wrote to it, a device such as /dev/zero would
+// never end: what is no regular file is read as no configuration, and Save does not write it.
+TEST_F(ConfigFile, AConfigThatIsNoRegularFileIsNoConfiguration) {
+  const std::string show = showtest::copyShowFolder("full", "show");
+  testsupport::writeFile("saved.txt", configText(show, std::vector<int>(kModels, 70), {}));
+  struct Row {
+    const char* name;
+    void (*make)();
+    bool read;
+  };
+  const Row rows[] = {
+      {"a pipe", [] { mkfifo("Config.txt", 0644); }, false},
+      {"a link to an endless device",
+       [] { std::filesystem::create_symlink("/dev/zero", "Config.txt"); }, false},
+      {"a folder", [] { std::filesystem::create_directory("Config.txt"); }, false},
+      {"a link to a regular file",
+       [] { std::filesystem::create_symlink("saved.txt", "Config.txt"); }, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.make();
+    // A writer that keeps a pipe open and writes nothing: a blocking read would wait for ever.
+    const int writer =
+        std::filesystem::is_fifo("Config.txt") ? open("Config.txt", O_RDWR | O_NONBLOCK) : -1;
+    start();
+    EXPECT_EQ(driver().shownText(IDC_FOLDER_PATH), row.read ? show : "");
+    EXPECT_EQ(g_models.size(), row.read ? kModels : 0u);
+    if (!row.read) driver().click(IDC_SAVE);  // nothing loaded: no box either
+    if (writer >= 0) close(writer);
+    stop();
+    std::filesystem::remove("Config.txt");
   }
 }
 
