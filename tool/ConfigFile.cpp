@@ -28,40 +28,50 @@ const char* QuotedValue(const char* value, std::string& text, const char** rest)
 
 // A MODEL line ends its name at the first double quote and the line at a line end: a name
 // holding either would come back as another name, or as a line of another key.
-bool LineCanCarry(const CString& name) { return name.Find('"') < 0 && name.Find('\n') < 0; }
+void AddModelLine(std::string& text, const CString& name, int32_t percent) {
+  if (name.Find('"') >= 0 || name.Find('\n') >= 0) return;
+  text += "MODEL:\"";
+  text += name.GetString();
+  text += "\",";
+  text += std::to_string(percent);
+  text += "\n";
+}
 
-}  // namespace
-
-// Writes nothing while no show folder is loaded: an existing Config.txt keeps the intensities
-// and sequences it saved. A failure leaves the old file and shows nothing.
-void CNorvexDimmingDlg::OnBnClickedSave() {
-  if (g_strNetworksPath.IsEmpty()) return;
-  if (!m_bFolderLoaded) return;
-  if (m_bBusy != 0) return;
-  CReplacementFile file;
-  if (!file.Open(kConfigFileName)) return;
-  m_bBusy = 1;
-
+// The file as Save writes it.
+std::string ConfigText(CNorvexDimmingDlg& dlg) {
   std::string text = "Ambrel Dimming Config\n";
   text += "XPATH:\"";
-  text += m_strLoadedFolder.GetString();
+  text += dlg.m_strLoadedFolder.GetString();
   text += "\"\n";
   for (const CModelRecord* model : g_models) {
-    if (!LineCanCarry(model->m_strName)) continue;
-    text += "MODEL:\"";
-    text += model->m_strName.GetString();
-    text += "\",";
-    text += std::to_string(static_cast<int32_t>(model->m_nIntensity));
-    text += "\n";
+    AddModelLine(text, model->m_strName, static_cast<int32_t>(model->m_nIntensity));
   }
-  for (int i = 0; i < m_listSequences.GetCount(); ++i) {
+  for (int i = 0; i < dlg.m_listSequences.GetCount(); ++i) {
     CString entry;
-    m_listSequences.GetText(i, entry);
+    dlg.m_listSequences.GetText(i, entry);
     text += "SEQ:\"";
     text += SequenceEntryPath(entry).GetString();
     text += "\"\n";
   }
-  if (file.Write(text)) file.Commit();
+  return text;
+}
+
+}  // namespace
+
+// Writes nothing while no show folder is loaded: an existing Config.txt keeps the intensities
+// and sequences it saved. A failure leaves the old file, unless it had to be written in place
+// (no temporary file can be made in its folder), and says why.
+void CNorvexDimmingDlg::OnBnClickedSave() {
+  if (g_strNetworksPath.IsEmpty()) return;
+  if (!m_bFolderLoaded) return;
+  if (m_bBusy != 0) return;
+  m_bBusy = 1;
+  CReplacementFile file;
+  const bool saved = file.Open(kConfigFileName, NoTemporary::WriteInPlace) &&
+                     file.Write(ConfigText(*this)) && file.Commit();
+  if (!saved) {
+    AfxMessageBox(CString("Config.txt could not be saved: ") + std::strerror(file.Error()), MB_OK);
+  }
   m_bBusy = 0;
 }
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "RegularFile.h"
+
 namespace {
 
 // The file that a chain of symbolic links ends at (it need not exist); the path itself when it
@@ -57,22 +59,40 @@ void CReplacementFile::Discard() {
   m_temporary.clear();
 }
 
-bool CReplacementFile::Open(const char* path) {
+// Keeps the first reason only: what follows a failure is mostly its consequence.
+bool CReplacementFile::Failed(int error) {
+  if (m_error == 0) m_error = error != 0 ? error : EIO;
+  m_failed = true;
+  return false;
+}
+
+bool CReplacementFile::Open(const char* path, NoTemporary fallback) {
   Discard();
   m_failed = false;
+  m_error = 0;
   m_target = LinkTarget(path);
-  if (m_target.empty()) return false;
+  if (m_target.empty()) return Failed(ELOOP);
 
-  // A file that fopen's "w" could not open stays as it is.
+  // A file that fopen's "w" could not open stays as it is. A probe that opened something that
+  // is no regular file leaves errno as it was.
   struct stat status;
+  errno = 0;
   const WriteProbe probe = ProbeForWriting(m_target.c_str(), &status);
-  if (probe == WriteProbe::Refused) return false;
+  if (probe == WriteProbe::Refused) return Failed(errno != 0 ? errno : EINVAL);
 
   m_fd = CreateUniqueFile(m_target, ".tmp", m_temporary);
-  if (m_fd < 0) return false;
+  if (m_fd < 0) {
+    const int error = errno;
+    if (probe != WriteProbe::Writable || fallback != NoTemporary::WriteInPlace) {
+      return Failed(error);
+    }
+    m_fd = OpenRegularFile(m_target.c_str(), O_WRONLY | O_TRUNC);
+    return m_fd >= 0 || Failed(errno);
+  }
   if (probe == WriteProbe::Writable && fchmod(m_fd, status.st_mode & 07777) != 0) {
+    const int error = errno;
     Discard();
-    return false;
+    return Failed(error);
   }
   return true;
 }
@@ -83,10 +103,7 @@ bool CReplacementFile::Write(const std::string& bytes) {
   while (done < bytes.size()) {
     const ssize_t n = write(m_fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      m_failed = true;
-      return false;
-    }
+    if (n <= 0) return Failed(n < 0 ? errno : EIO);
     done += static_cast<size_t>(n);
   }
   return true;
@@ -94,10 +111,12 @@ bool CReplacementFile::Write(const std::string& bytes) {
 
 bool CReplacementFile::Commit() {
   if (m_fd < 0) return false;
-  bool ok = !m_failed && fsync(m_fd) == 0;
-  ok = close(m_fd) == 0 && ok;
+  bool ok = !m_failed && (fsync(m_fd) == 0 || Failed(errno));
+  ok = (close(m_fd) == 0 || Failed(errno)) && ok;
   m_fd = -1;
-  ok = ok && rename(m_temporary.c_str(), m_target.c_str()) == 0;
+  if (ok && !m_temporary.empty()) {
+    ok = rename(m_temporary.c_str(), m_target.c_str()) == 0 || Failed(errno);
+  }
   if (ok) m_temporary.clear();
   Discard();
   return ok;

@@ -17,6 +17,13 @@ WriteProbe ProbeForWriting(const char* path, struct stat* status);
 // prefix.<process>.<n>suffix; gives its open descriptor and its name, or -1.
 int CreateUniqueFile(const std::string& prefix, const char* suffix, std::string& name);
 
+// What Open does where no temporary file can be made beside a file that opens for writing (a
+// read-only folder holding a writable file).
+enum class NoTemporary {
+  Fail,
+  WriteInPlace,  // the file is emptied and written itself: a failure can leave it cut short
+};
+
 // A file's new content, written beside it and put in its place only once all of it is on disk,
 // so that a failure at any point leaves the old file as it was.
 class CReplacementFile {
@@ -29,19 +36,23 @@ class CReplacementFile {
 
   // Makes the temporary file beside the file that path names, symbolic links followed, so that
   // a link stays a link. False when that file exists but could not be opened for writing, is no
-  // regular file, or when the temporary cannot be made.
-  bool Open(const char* path);
+  // regular file, or when the temporary cannot be made (unless the file is written in place).
+  bool Open(const char* path, NoTemporary fallback = NoTemporary::Fail);
   // False on any failure, after which Commit fails too.
   bool Write(const std::string& bytes);
   // Flushes the content to disk, closes it and renames it over the file (keeping the old file's
   // permissions); false, with the temporary removed, on any failure.
   bool Commit();
+  // The system's reason (an errno value) for the first failure; 0 while there was none.
+  int Error() const { return m_error; }
 
  private:
   void Discard();
+  bool Failed(int error);
 
   std::string m_target;
-  std::string m_temporary;
+  std::string m_temporary;  // empty while the file is written in place
   int m_fd = -1;
   bool m_failed = false;
+  int m_error = 0;
 };

@@ -508,7 +508,9 @@ TEST_F(ConfigFile, LongFolderAndSequencePathsSurviveARestart) {
   EXPECT_EQ(driver().lines(IDC_SEQUENCE_LIST), sequences);
 }
 
-TEST_F(ConfigFile, ASaveThatCannotReplaceTheFileLeavesItAsItWas) {
+// Save and Yes on leaving both say why nothing was written; the old file stays whole, and the
+// dialog still ends.
+TEST_F(ConfigFile, ASaveThatCannotWriteSaysWhyAndLeavesTheOldFile) {
   const std::string show = showtest::copyShowFolder("full", "show");
   const std::string text = configText(show, std::vector<int>(kModels, 70), {});
   struct Row {
@@ -516,12 +518,21 @@ TEST_F(ConfigFile, ASaveThatCannotReplaceTheFileLeavesItAsItWas) {
     void (*before)();   // puts the obstacle in place
     void (*after)();    // takes it away again
     const char* probe;  // null: none; else a file that fopen's "a" must fail on, as a user
+    const char* reason;
   };
   const Row rows[] = {
       {"a read-only Config.txt", [] { chmod("Config.txt", 0444); },
-       [] { chmod("Config.txt", 0644); }, "Config.txt"},
-      {"a read-only working folder", [] { chmod(".", 0555); }, [] { chmod(".", 0755); },
-       "probe.txt"},
+       [] { chmod("Config.txt", 0644); }, "Config.txt", "Permission denied"},
+      {"a read-only working folder without a Config.txt",
+       [] {
+         std::filesystem::rename("Config.txt", "kept.txt");
+         chmod(".", 0555);
+       },
+       [] {
+         chmod(".", 0755);
+         std::filesystem::rename("kept.txt", "Config.txt");
+       },
+       "probe.txt", "Permission denied"},
       {"a folder named Config.txt",
        [] {
          std::filesystem::rename("Config.txt", "kept.txt");
@@ -531,7 +542,17 @@ TEST_F(ConfigFile, ASaveThatCannotReplaceTheFileLeavesItAsItWas) {
          std::filesystem::remove("Config.txt");
          std::filesystem::rename("kept.txt", "Config.txt");
        },
-       nullptr},
+       nullptr, "Is a directory"},
+      {"a pipe named Config.txt",  // nobody reads it: opening it to write is refused at once
+       [] {
+         std::filesystem::rename("Config.txt", "kept.txt");
+         mkfifo("Config.txt", 0644);
+       },
+       [] {
+         std::filesystem::remove("Config.txt");
+         std::filesystem::rename("kept.txt", "Config.txt");
+       },
+       nullptr, "No such device or address"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -548,17 +569,31 @@ TEST_F(ConfigFile, ASaveThatCannotReplaceTheFileLeavesItAsItWas) {
         FILE* probe = std::fopen(row.probe, "a");
         ASSERT_EQ(probe, nullptr);
       }
+      ScriptedPrompts prompts;
+      prompts.answer(PromptKind::AppMessageBox)
+          .answer(PromptKind::WindowMessageBox, IDYES)
+          .answer(PromptKind::AppMessageBox);
       driver().click(IDC_SAVE);
+      EXPECT_EQ(dlg().m_bBusy, 0);
+      driver().click(IDCANCEL);
+      ASSERT_EQ(prompts.records().size(), 3u);
+      for (const size_t box : {0u, 2u}) {
+        const PromptRequest& shown = prompts.records()[box];
+        EXPECT_EQ(shown.text, std::string("Config.txt could not be saved: ") + row.reason);
+        EXPECT_EQ(shown.title, "tool_tests");
+        EXPECT_EQ(shown.icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+        EXPECT_EQ(shown.buttons, static_cast<UINT>(MB_OK));
+      }
     }
+    EXPECT_TRUE(driver().ended());
     row.after();
     EXPECT_EQ(config(), text);
     EXPECT_EQ(folderEntries("."), entries);  // no temporary left behind
-    EXPECT_EQ(dlg().m_bBusy, 0);
     stop();
   }
 }
 
-TEST_F(ConfigFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+TEST_F(ConfigFile, AFailedWriteSaysWhyAndLeavesTheOldFileAndNoTemporary) {
   const std::string show = showtest::copyShowFolder("full", "show");
   const std::string text = configText(show, std::vector<int>(kModels, 70), {});
   testsupport::writeFile("Config.txt", text);
@@ -566,20 +601,83 @@ TEST_F(ConfigFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   setAll("90");
   const std::vector<std::string> entries = folderEntries(".");
   {
+    ScriptedPrompts prompts;
+    prompts.answer(PromptKind::AppMessageBox);
     FileSizeLimit limit(64);
     driver().click(IDC_SAVE);
+    ASSERT_EQ(prompts.records().size(), 1u);
+    EXPECT_EQ(prompts.records()[0].text, "Config.txt could not be saved: File too large");
   }
   EXPECT_EQ(config(), text);
   EXPECT_EQ(folderEntries("."), entries);
   EXPECT_EQ(dlg().m_bBusy, 0);
 
-  // Nor does Save write while another editing handler is under way.
+  // Nor does Save write, or say anything, while another editing handler is under way.
   dlg().m_bBusy = 1;
   driver().click(IDC_SAVE);
   EXPECT_EQ(config(), text);
   dlg().m_bBusy = 0;
   driver().click(IDC_SAVE);
   EXPECT_EQ(config(), configText(show, std::vector<int>(kModels, 90), {}));
+}
+
+// Where no temporary file can be made beside a Config.txt that opens for writing, Save writes
+// the file itself: only there can a failure leave it cut short, and the box still says so.
+TEST_F(ConfigFile, AWritableConfigInAReadOnlyFolderIsWrittenInPlace) {
+  testsupport::PermissionsApply probe;
+  if (!probe.applied()) GTEST_SKIP() << "a read-only folder cannot be made so here";
+  const std::string show = showtest::copyShowFolder("full", "show");
+  const std::string before = configText(show, std::vector<int>(kModels, 70), {});
+  const std::string after = configText(show, std::vector<int>(kModels, 90), {});
+  std::filesystem::create_directory("keep");
+  struct Row {
+    const char* name;
+    const char* file;  // what Config.txt is, or what it links to
+    const char* folder;
+  };
+  const Row rows[] = {
+      {"in a read-only working folder", "Config.txt", "."},
+      {"linked into a read-only folder", "keep/real.txt", "keep"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testsupport::writeFile(row.file, before);
+    ASSERT_EQ(chmod(row.file, 0640), 0);
+    if (std::string(row.file) != "Config.txt") {
+      std::filesystem::create_symlink(row.file, "Config.txt");
+    }
+    struct stat old;
+    ASSERT_EQ(stat(row.file, &old), 0);
+    start();
+    setAll("90");
+    const std::vector<std::string> entries = folderEntries(row.folder);
+    ASSERT_EQ(chmod(row.folder, 0555), 0);
+    {
+      testsupport::PermissionsApply permissions;
+      driver().click(IDC_SAVE);
+      EXPECT_EQ(testsupport::readFile(row.file), after);
+
+      ScriptedPrompts prompts;
+      prompts.answer(PromptKind::AppMessageBox);
+      setAll("80");
+      {
+        FileSizeLimit limit(64);
+        driver().click(IDC_SAVE);
+      }
+      ASSERT_EQ(prompts.records().size(), 1u);
+      EXPECT_EQ(prompts.records()[0].text, "Config.txt could not be saved: File too large");
+    }
+    ASSERT_EQ(chmod(row.folder, 0755), 0);
+    EXPECT_EQ(testsupport::readFile(row.file),
+              configText(show, std::vector<int>(kModels, 80), {}).substr(0, 64));
+    struct stat now;
+    ASSERT_EQ(stat(row.file, &now), 0);
+    EXPECT_EQ(now.st_ino, old.st_ino);  // the file itself, written where it is
+    EXPECT_EQ(now.st_mode & 07777, 0640u);
+    EXPECT_EQ(folderEntries(row.folder), entries);
+    stop();
+    std::filesystem::remove("Config.txt");
+  }
 }
 
 TEST_F(ConfigFile, ALinkedConfigIsReplacedAtItsTargetWithItsPermissions) {
