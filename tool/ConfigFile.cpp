@@ -37,14 +37,21 @@ void AddModelLine(std::string& text, const CString& name, int32_t percent) {
   text += "\n";
 }
 
-// The file as Save writes it.
+// The file as Save writes it. While the loaded folder's models could not be read, the percents
+// read from Config.txt stand in for them, so that saving drops none of them.
 std::string ConfigText(CNorvexDimmingDlg& dlg) {
   std::string text = "Ambrel Dimming Config\n";
   text += "XPATH:\"";
   text += dlg.m_strLoadedFolder.GetString();
   text += "\"\n";
-  for (const CModelRecord* model : g_models) {
-    AddModelLine(text, model->m_strName, static_cast<int32_t>(model->m_nIntensity));
+  if (dlg.m_bModelsRead) {
+    for (const CModelRecord* model : g_models) {
+      AddModelLine(text, model->m_strName, static_cast<int32_t>(model->m_nIntensity));
+    }
+  } else {
+    for (const CModelIntensity* saved : g_savedIntensities) {
+      AddModelLine(text, saved->m_strName, saved->m_nIntensity);
+    }
   }
   for (int i = 0; i < dlg.m_listSequences.GetCount(); ++i) {
     CString entry;

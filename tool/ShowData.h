@@ -51,8 +51,8 @@ extern std::vector<CModelRecord*> g_models;               // ascending m_nStart,
 extern std::vector<uint32_t> g_nameOrder;                 // positions in g_models, by name
 extern std::vector<CModelIntensity*> g_savedIntensities;  // order of the MODEL lines
 
-// True when the document that the models reader last loaded holds the models it reads (the
-// readers report nothing themselves): a show whose models file could not be read has none.
+// True when the document that the models reader last loaded holds the models it reads: a show
+// whose models file could not be read has none.
 bool ShowModelsWereRead();
 
 // Orders g_nameOrder by model name, case ignored; equal names keep g_models order.

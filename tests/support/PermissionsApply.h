@@ -9,8 +9,9 @@
 
 namespace testsupport {
 
-// Root passes every permission check; without that capability the test meets what a user
-// meets. Capabilities belong to the thread, and the dialog's handlers run on this one.
+// Root passes every permission check; without the two capabilities that let it pass them (to
+// write and to read) the test meets what a user meets. Capabilities belong to the thread, and the
+// dialog's handlers run on this one.
 class PermissionsApply {
  public:
   PermissionsApply() {
@@ -19,7 +20,7 @@ class PermissionsApply {
     m_applied = syscall(SYS_capget, &m_header, m_saved) == 0;
     __user_cap_data_struct lowered[2];
     std::memcpy(lowered, m_saved, sizeof lowered);
-    lowered[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
     m_applied = m_applied && syscall(SYS_capset, &m_header, lowered) == 0;
   }
   ~PermissionsApply() {

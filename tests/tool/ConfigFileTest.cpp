@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -89,6 +90,15 @@ std::vector<std::string> folderEntries(const std::string& folder) {
   return names;
 }
 
+// The lines of a text in sorted order, for a file whose lines may come in another order.
+std::vector<std::string> sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 using ModelView = std::tuple<std::string, uint32_t, uint32_t>;  // name, start, percent
 std::vector<ModelView> models() {
   std::vector<ModelView> all;
@@ -146,6 +156,17 @@ class ConfigFile : public ::testing::Test {
   void restart() {
     stop();
     start();
+  }
+  // A start whose readers report one show file that does not parse.
+  void startReporting(const std::string& damaged) {
+    ScriptedPrompts prompts;
+    prompts.answer(PromptKind::AppMessageBox);
+    start();
+    ASSERT_EQ(prompts.records().size(), 1u);
+    const PromptRequest& box = prompts.records()[0];
+    EXPECT_EQ(box.text, showtest::parseFault(damaged));
+    EXPECT_EQ(box.title, "tool_tests");
+    EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONEXCLAMATION));
   }
   CNorvexDimmingDlg& dlg() { return *m_dlg; }
   ControlDriver& driver() { return *m_driver; }
@@ -436,30 +457,55 @@ TEST_F(ConfigFile, WhileNoFolderIsLoadedSaveAndLeavingWriteNothing) {
   }
 }
 
-// A show file that exists but cannot be read gives no models: saving then would drop every
-// saved percent, so such a folder does not count as loaded, at start or when chosen.
-TEST_F(ConfigFile, AFolderWhoseModelsCannotBeReadIsNotSaved) {
-  const std::string broken = showtest::copyShowFolder("full", "broken");
-  std::filesystem::copy_file(std::string(NORVEX_TEST_DATA) + "/show/bad/effects_truncated.xml",
-                             broken + "/norvex_rgbeffects.xml",
-                             std::filesystem::copy_options::overwrite_existing);
-  const std::string good = showtest::copyShowFolder("full", "good");
+// A show file that exists but cannot be read whole is reported at start, and its folder still
+// counts as loaded: Save, and Yes on leaving, write it and drop no saved percent. While the
+// models cannot be read, the percents read from Config.txt are written back as they were read.
+TEST_F(ConfigFile, ADamagedShowFileIsReportedAtStartAndSaveDropsNoSavedPercent) {
+  const std::string effectsCut = showtest::copyDamagedShowFolder(
+      "effects-cut", "norvex_rgbeffects.xml", "effects_truncated.xml");
+  const std::string networksCut = showtest::copyDamagedShowFolder(
+      "networks-cut", "norvex_networks.xml", "networks_truncated.xml");
 
-  const std::string saved = configText(broken, std::vector<int>(kModels, 70), {});
+  // Not in start order, a name the show lacks, a name twice, a percent no field takes.
+  const std::string saved = kHeader + ("XPATH:\"" + effectsCut + "\"\n") +
+                            "MODEL:\"Wreath\",12\nMODEL:\"Arch\",40\nMODEL:\"Gone\",7\n"
+                            "MODEL:\"Arch\",90\nMODEL:\"\",-3\n" +
+                            seqLines({"/a.fseq"});
   testsupport::writeFile("Config.txt", saved);
-  start();
+  startReporting(effectsCut + "/norvex_rgbeffects.xml");
   EXPECT_TRUE(driver().lines(IDC_MODEL_LIST).empty());
+  std::filesystem::remove("Config.txt");
   driver().click(IDC_SAVE);
   EXPECT_EQ(config(), saved);
+  setAll("90");  // no model to take it, but a change all the same
+  std::filesystem::remove("Config.txt");
+  {
+    ScriptedPrompts prompts;
+    prompts.answer(PromptKind::WindowMessageBox, IDYES);
+    driver().click(IDCANCEL);
+  }
+  EXPECT_TRUE(driver().ended());
+  EXPECT_EQ(config(), saved);
 
-  choose(good);
+  // With the networks file cut short the models are read, at the wrong channels, and every
+  // one is saved with its percent.
+  stop();
+  const std::string text = configText(networksCut, std::vector<int>(kModels, 70), {"/a.fseq"});
+  testsupport::writeFile("Config.txt", text);
+  startReporting(networksCut + "/norvex_networks.xml");
+  EXPECT_EQ(driver().lines(IDC_MODEL_LIST).size(), kModels);
+  std::filesystem::remove("Config.txt");
   driver().click(IDC_SAVE);
-  const std::string goodSaved = configText(good, std::vector<int>(kModels, 100), {});
-  EXPECT_EQ(config(), goodSaved);
-  choose(broken);  // the good folder's data is gone with the choice, and nothing replaces it
-  EXPECT_TRUE(driver().lines(IDC_MODEL_LIST).empty());
+  EXPECT_EQ(sortedLines(config()), sortedLines(text));
+
+  // Chosen through "Norvex Path", such a folder is loaded too; it brings no saved percents.
+  {
+    ScriptedPrompts prompts;
+    prompts.answer(PromptKind::FolderPicker, IDOK, effectsCut).answer(PromptKind::AppMessageBox);
+    driver().click(IDC_CHOOSE_FOLDER);
+  }
   driver().click(IDC_SAVE);
-  EXPECT_EQ(config(), goodSaved);
+  EXPECT_EQ(config(), kHeader + ("XPATH:\"" + effectsCut + "\"\n"));
 }
 
 TEST_F(ConfigFile, AfterARefusedFolderSaveStillWritesTheLoadedOne) {
