@@ -173,7 +173,9 @@ ShowFileLoad LoadShowFile(const char* path) {
   if (file == nullptr) {
     const int error = errno;
     if (fd >= 0) close(fd);
-    load.fault = std::strerror(error);
+    // No regular file by now (replaced since the test): missing, as the test would find it.
+    load.exists = fd >= 0 || (error != EISDIR && error != EINVAL);
+    if (load.exists) load.fault = std::strerror(error);
     return load;
   }
   if (g_xmlDoc.LoadFile(file) != tinyxml2::XML_SUCCESS) load.fault = g_xmlDoc.ErrorStr();
