@@ -611,7 +611,7 @@ TEST_F(ConfigFile, ASaveThatCannotWriteSaysWhyAndLeavesTheOldFile) {
       testsupport::PermissionsApply permissions;
       if (row.probe != nullptr) {
         ASSERT_TRUE(permissions.applied());
-        // The obstacle holds for this thread: the Part's fopen would fail as well.
+        // The obstacle holds for this thread: a plain fopen would fail as well.
         FILE* probe = std::fopen(row.probe, "a");
         ASSERT_EQ(probe, nullptr);
       }
