@@ -46,6 +46,9 @@ void resetTool(CNorvexDimmingDlg& dlg) {
   dlg.m_strFolderPath.Empty();
   dlg.m_strLoadedFolder.Empty();
   dlg.m_bFolderLoaded = false;
+  dlg.m_bModelsRead = false;
+  dlg.m_strNetworksFault.Empty();
+  dlg.m_strEffectsFault.Empty();
   dlg.m_bBusy = 0;
   dlg.m_strCurrentFile.Empty();
   dlg.m_nFrame = 0;

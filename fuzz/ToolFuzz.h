@@ -20,8 +20,8 @@ CNorvexDimmingDlg& dialog();
 void closeDialog();
 
 // Deletes every record, empties the lists and forgets the show folder, the loaded folder, the
-// change count and the XML document, and removes the files the tool writes in the working
-// folder: each input starts as if the dialog had just opened without a Config.txt.
+// damaged show files, the change count and the XML document, and removes the files the tool writes
+// in the working folder: each input starts as if the dialog had just opened without a Config.txt.
 void resetTool(CNorvexDimmingDlg& dlg);
 
 // Answers every prompt while it is installed: OK or No to message boxes, a cancel to pickers,

@@ -2,10 +2,11 @@
 #include "ConfigFile.h"
 
 #include <cstring>
-#include <fstream>
+#include <sstream>
 
 #include "FileReplacement.h"
 #include "Norvex_DimmingDlg.h"
+#include "RegularFile.h"
 #include "ShowData.h"
 
 const char kConfigFileName[] = "Config.txt";
@@ -27,48 +28,68 @@ const char* QuotedValue(const char* value, std::string& text, const char** rest)
 
 // A MODEL line ends its name at the first double quote and the line at a line end: a name
 // holding either would come back as another name, or as a line of another key.
-bool LineCanCarry(const CString& name) { return name.Find('"') < 0 && name.Find('\n') < 0; }
+void AddModelLine(std::string& text, const CString& name, int32_t percent) {
+  if (name.Find('"') >= 0 || name.Find('\n') >= 0) return;
+  text += "MODEL:\"";
+  text += name.GetString();
+  text += "\",";
+  text += std::to_string(percent);
+  text += "\n";
+}
 
-}  // namespace
-
-// Writes nothing while no show folder is loaded: an existing Config.txt keeps the intensities
-// and sequences it saved. A failure leaves the old file and shows nothing.
-void CNorvexDimmingDlg::OnBnClickedSave() {
-  if (g_strNetworksPath.IsEmpty()) return;
-  if (!m_bFolderLoaded) return;
-  if (m_bBusy != 0) return;
-  CReplacementFile file;
-  if (!file.Open(kConfigFileName)) return;
-  m_bBusy = 1;
-
+// The file as Save writes it. While the loaded folder's models could not be read, the percents
+// read from Config.txt stand in for them, so that saving drops none of them.
+std::string ConfigText(CNorvexDimmingDlg& dlg) {
   std::string text = "Ambrel Dimming Config\n";
   text += "XPATH:\"";
-  text += m_strLoadedFolder.GetString();
+  text += dlg.m_strLoadedFolder.GetString();
   text += "\"\n";
-  for (const CModelRecord* model : g_models) {
-    if (!LineCanCarry(model->m_strName)) continue;
-    text += "MODEL:\"";
-    text += model->m_strName.GetString();
-    text += "\",";
-    text += std::to_string(static_cast<int32_t>(model->m_nIntensity));
-    text += "\n";
+  if (dlg.m_bModelsRead) {
+    for (const CModelRecord* model : g_models) {
+      AddModelLine(text, model->m_strName, static_cast<int32_t>(model->m_nIntensity));
+    }
+  } else {
+    for (const CModelIntensity* saved : g_savedIntensities) {
+      AddModelLine(text, saved->m_strName, saved->m_nIntensity);
+    }
   }
-  for (int i = 0; i < m_listSequences.GetCount(); ++i) {
+  for (int i = 0; i < dlg.m_listSequences.GetCount(); ++i) {
     CString entry;
-    m_listSequences.GetText(i, entry);
+    dlg.m_listSequences.GetText(i, entry);
     text += "SEQ:\"";
     text += SequenceEntryPath(entry).GetString();
     text += "\"\n";
   }
-  if (file.Write(text)) file.Commit();
+  return text;
+}
+
+}  // namespace
+
+// Writes nothing while no show folder is loaded: an existing Config.txt keeps the intensities
+// and sequences it saved. A failure leaves the old file, unless it had to be written in place
+// (no temporary file can be made in its folder), and says why.
+void CNorvexDimmingDlg::OnBnClickedSave() {
+  if (g_strNetworksPath.IsEmpty()) return;
+  if (!m_bFolderLoaded) return;
+  if (m_bBusy != 0) return;
+  m_bBusy = 1;
+  CReplacementFile file;
+  const bool saved =
+      file.Open(kConfigFileName, TemporaryName::AfterTheFile, NoTemporary::WriteInPlace) &&
+      file.Write(ConfigText(*this)) && file.Commit();
+  if (!saved) {
+    AfxMessageBox(CString("Config.txt could not be saved: ") + std::strerror(file.Error()), MB_OK);
+  }
   m_bBusy = 0;
 }
 
 // Runs once, at dialog start, with the lists still empty. Lines are read whole, whatever their
 // length; a line may end in "\r\n". A saved folder that lacks a show file stops the reading.
+// A Config.txt that is no regular file (a pipe, a device, a folder) is no configuration.
 void CNorvexDimmingDlg::LoadConfig() {
-  std::ifstream file(kConfigFileName, std::ios::binary);
-  if (!file.is_open()) return;
+  std::string content;
+  if (!ReadRegularFile(kConfigFileName, content)) return;
+  std::istringstream file(content);
   bool folderRead = false;
   std::string line;
   while (std::getline(file, line)) {
@@ -101,13 +122,12 @@ void CNorvexDimmingDlg::LoadConfig() {
       g_savedIntensities.push_back(saved);
     }
   }
-  file.close();
   ReadShowFolder(folderRead);
 }
 
 // The dialog ends here only: the Cancel button, Esc and closing the window all come here.
-// The question comes after any change since the dialog opened, also after a Save; only Yes
-// saves (No, Esc and closing the box do not).
+// The question comes after any change since the dialog opened, also after a Save, and is
+// answered by Yes or No only (the box takes no Esc and no close request); only Yes saves.
 void CNorvexDimmingDlg::OnBnClickedCancel() {
   if (g_nChangeCount != 0 &&
       MessageBox("Do You Wish to SAVE your Changes?", "", MB_YESNO) == IDYES) {

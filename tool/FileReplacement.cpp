@@ -14,6 +14,8 @@
 #include <iterator>
 #include <vector>
 
+#include "RegularFile.h"
+
 namespace {
 
 const char kPartialOutputBase[] = "Norvex_Dimming";
@@ -170,16 +172,24 @@ void CReplacementFile::Discard() {
   errno = reason;
 }
 
-bool CReplacementFile::Open(const char* path, TemporaryName naming) {
+// Keeps the first reason only: what follows a failure is mostly its consequence.
+bool CReplacementFile::Failed(int error) {
+  if (m_error == 0) m_error = error != 0 ? error : EIO;
+  errno = m_error;
+  return false;
+}
+
+bool CReplacementFile::Open(const char* path, TemporaryName naming, NoTemporary fallback) {
   Discard();
   m_error = 0;
   m_target = LinkTarget(path);
-  if (m_target.empty()) return false;
+  if (m_target.empty()) return Failed(errno);
 
-  // A file that fopen's "w" could not open stays as it is.
+  // A file that fopen's "w" could not open stays as it is. Something that opened but is no
+  // regular file comes with no reason of the system's: EINVAL stands for it.
   struct stat status;
   const WriteProbe probe = ProbeForWriting(m_target.c_str(), &status);
-  if (probe == WriteProbe::Refused) return false;
+  if (probe == WriteProbe::Refused) return Failed(errno != 0 ? errno : EINVAL);
 
   if (naming == TemporaryName::PartialOutput) {
     m_fd = CreateUniqueFile(FolderOf(m_target) + kPartialOutputBase, kPartialOutputSuffix,
@@ -187,10 +197,18 @@ bool CReplacementFile::Open(const char* path, TemporaryName naming) {
   } else {
     m_fd = CreateUniqueFile(m_target, kTemporarySuffix, m_temporary, m_signalSlot);
   }
-  if (m_fd < 0) return false;
+  if (m_fd < 0) {
+    const int error = errno;
+    if (probe != WriteProbe::Writable || fallback != NoTemporary::WriteInPlace) {
+      return Failed(error);
+    }
+    m_fd = OpenRegularFile(m_target.c_str(), O_WRONLY | O_TRUNC);
+    return m_fd >= 0 || Failed(errno);
+  }
   if (probe == WriteProbe::Writable && fchmod(m_fd, status.st_mode & 07777) != 0) {
+    const int error = errno;
     Discard();
-    return false;
+    return Failed(error);
   }
   return true;
 }
@@ -201,11 +219,7 @@ bool CReplacementFile::Write(const std::string& bytes) {
   while (done < bytes.size()) {
     const ssize_t n = write(m_fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      m_error = errno;
-      return false;
-    }
+    if (n <= 0) return Failed(n < 0 ? errno : EIO);
     done += static_cast<size_t>(n);
   }
   return true;
@@ -213,18 +227,20 @@ bool CReplacementFile::Write(const std::string& bytes) {
 
 bool CReplacementFile::Commit() {
   if (m_fd < 0) return false;
-  int reason = m_error;
-  if (reason == 0 && fsync(m_fd) != 0) reason = errno;
-  if (close(m_fd) != 0 && reason == 0) reason = errno;
+  if (m_error == 0 && fsync(m_fd) != 0) Failed(errno);
+  if (close(m_fd) != 0) Failed(errno);
   m_fd = -1;
-  if (reason == 0 && rename(m_temporary.c_str(), m_target.c_str()) != 0) reason = errno;
-  if (reason == 0) {
+  // Written in place, the file has no temporary to rename.
+  if (m_error == 0 && !m_temporary.empty() && rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+    Failed(errno);
+  }
+  if (m_error == 0) {
     m_temporary.clear();
     NoLongerPending(m_signalSlot);
     return true;
   }
   Discard();
-  errno = reason;
+  errno = m_error;
   return false;
 }
 

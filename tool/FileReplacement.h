@@ -24,6 +24,13 @@ std::string LinkTarget(std::string path);
 // or as a rewrite's output being written (Norvex_Dimming.<process>.<n>.partial).
 enum class TemporaryName { AfterTheFile, PartialOutput };
 
+// What Open does where no temporary file can be made beside a file that opens for writing (a
+// read-only folder holding a writable file).
+enum class NoTemporary {
+  Fail,
+  WriteInPlace,  // the file is emptied and written itself: a failure can leave it cut short
+};
+
 // A file's new content, written beside it and put in its place only once all of it is on disk,
 // so that a failure at any point leaves the old file as it was. SIGTERM, SIGINT or SIGHUP while
 // the temporary exists removes it and ends the program.
@@ -38,8 +45,9 @@ class CReplacementFile {
   // Makes the temporary file beside the file that path names, symbolic links followed, so that
   // a link stays a link, with that file's permissions. False, errno telling why, when that file
   // exists but could not be opened for writing, is no regular file, or when the temporary
-  // cannot be made.
-  bool Open(const char* path, TemporaryName naming = TemporaryName::AfterTheFile);
+  // cannot be made (unless the fallback writes the file in place).
+  bool Open(const char* path, TemporaryName naming = TemporaryName::AfterTheFile,
+            NoTemporary fallback = NoTemporary::Fail);
   // The temporary, for a writer that opens it by name; its content counts as long as the
   // temporary stays open here.
   const char* Temporary() const { return m_temporary.c_str(); }
@@ -48,15 +56,18 @@ class CReplacementFile {
   // Flushes the content to disk, closes it and renames it over the file; false, with the
   // temporary removed and errno telling why, on any failure.
   bool Commit();
+  // The system's reason (an errno value) for the first failure; 0 while there was none.
+  int Error() const { return m_error; }
 
  private:
   void Discard();
+  bool Failed(int error);
 
   std::string m_target;
-  std::string m_temporary;
+  std::string m_temporary;  // empty while the file is written in place
   int m_fd = -1;
   int m_signalSlot = -1;
-  int m_error = 0;  // errno of the first failed write
+  int m_error = 0;  // errno of the first failure
 };
 
 // Removes from the working folder the temporaries of the named files and the partial outputs

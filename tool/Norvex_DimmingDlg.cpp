@@ -26,7 +26,8 @@ CNorvexDimmingDlg::CNorvexDimmingDlg(CWnd* pParent)
       m_nAllIntensity(30),
       m_nFrame(0),
       m_bBusy(0),
-      m_bFolderLoaded(false) {
+      m_bFolderLoaded(false),
+      m_bModelsRead(false) {
   m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
 }
 
@@ -122,12 +123,13 @@ void CNorvexDimmingDlg::OnBnClickedChooseFolder() {
   m_bBusy = 0;
 }
 
-// The show data of the folder before is gone either way: a folder whose models could not be
-// read is no folder that Save may write.
+// A folder whose models file could not be read still counts as loaded, so that Yes to the save
+// question is never ignored; Save then keeps the percents that Config.txt held.
 void CNorvexDimmingDlg::ReadShowFolder(bool folderKnown) {
   ReadNetworksFile();
   ReadEffectsFile();
-  m_bFolderLoaded = folderKnown && ShowModelsWereRead();
+  m_bFolderLoaded = folderKnown;
+  m_bModelsRead = ShowModelsWereRead();
   if (m_bFolderLoaded) m_strLoadedFolder = m_strFolderPath;
 }
 
@@ -281,7 +283,15 @@ void CNorvexDimmingDlg::OnBnClickedRemoveSequence() {
 // ---------------------------------------------------------------------------------------------
 // The rewrite run (SequenceRewrite.cpp does the work).
 
+// Show data read in part would dim the wrong channels, or none: while a show file is damaged
+// the run shows its box again, and writes nothing.
 void CNorvexDimmingDlg::OnBnClickedModifySequences() {
+  if (!m_strNetworksFault.IsEmpty() || !m_strEffectsFault.IsEmpty()) {
+    for (const CString* fault : {&m_strNetworksFault, &m_strEffectsFault}) {
+      if (!fault->IsEmpty()) AfxMessageBox(*fault, MB_OK);
+    }
+    return;
+  }
   const int n = m_listSequences.GetCount();
   for (int i = 0; i < n; ++i) {
     CString entry;

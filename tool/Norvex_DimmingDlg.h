@@ -25,18 +25,24 @@ class CNorvexDimmingDlg : public CDialogEx {
   CString m_strCurrentFile;
   UINT m_nFrame;
   int m_bBusy;  // set while an editing handler does its work, so that no other starts
-  // The folder whose show files passed their test and whose models were read, which Save
-  // writes; the folder field may show a folder that was refused since.
+  // The folder whose show files passed their test and were read, which Save writes; the folder
+  // field may show a folder that was refused since.
   CString m_strLoadedFolder;
   bool m_bFolderLoaded;
+  // The loaded folder's models file held its models; while not, Save writes the saved percents.
+  bool m_bModelsRead;
+  // While the show last read has a file that exists but did not read whole: the text of the box
+  // its reader showed, which each rewrite run shows again instead of running. Empty otherwise.
+  CString m_strNetworksFault;
+  CString m_strEffectsFault;
 
   // Drops every controller, model and saved intensity, and empties the sequence list.
   void ClearAllData();
   // The show folder's two readers, run one after the other (ShowData.cpp).
   void ReadNetworksFile();
   void ReadEffectsFile();
-  // Both readers, then the loaded folder: the folder shown, when it is known and its models
-  // were read; none otherwise.
+  // Both readers, then the loaded folder: the folder shown when it is known (its two files
+  // passed their test), whether or not they read whole; none otherwise.
   void ReadShowFolder(bool folderKnown);
   // Adds one line per model to the model list, in name order; the refill empties it first.
   void FillModelList();

@@ -117,7 +117,7 @@ std::string OutputRefusal(const char* outputName, const char* source) {
 std::string OpenOutput(CReplacementFile& output, const char* outputName, const char* source) {
   std::string refusal = OutputRefusal(outputName, source);
   if (refusal.empty() && !output.Open(outputName, TemporaryName::PartialOutput)) {
-    refusal = errno != 0 ? std::strerror(errno) : "it is not a regular file";
+    refusal = std::strerror(output.Error());
   }
   if (!refusal.empty()) {
     logErrorMessage(1, "Output %s refused: %s\n", outputName, refusal.c_str());

@@ -1,15 +1,20 @@
 // The show data: lists, name order, the controllers and models readers, Models.csv, model list.
 #include "ShowData.h"
 
+#include <fcntl.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
 
 #include "FileReplacement.h"
 #include "Norvex_DimmingDlg.h"
+#include "RegularFile.h"
 
 std::vector<CControllerRecord*> g_controllers;
 std::vector<CModelRecord*> g_models;
@@ -161,6 +166,48 @@ CString ModelListLine(const CModelRecord& model) {
   return line;
 }
 
+// What loading a show file found: whether it exists, as the folder's test sees it, and why it
+// did not load (empty when it did).
+struct ShowFileLoad {
+  bool exists = false;
+  std::string fault;
+};
+
+// Loads a show file into g_xmlDoc, opened so that a pipe or a device of its name cannot hang
+// the program. A missing file is no fault and leaves the document empty, as the loader leaves
+// it for a file it cannot open.
+ShowFileLoad LoadShowFile(const char* path) {
+  ShowFileLoad load;
+  g_xmlDoc.Clear();
+  load.exists = FileExists(path) != 0;
+  if (!load.exists) return load;
+  const int fd = OpenRegularFile(path, O_RDONLY);
+  FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    // No regular file by now (replaced since the test): missing, as the test would find it.
+    load.exists = fd >= 0 || (error != EISDIR && error != EINVAL);
+    if (load.exists) load.fault = std::strerror(error);
+    return load;
+  }
+  if (g_xmlDoc.LoadFile(file) != tinyxml2::XML_SUCCESS) load.fault = g_xmlDoc.ErrorStr();
+  std::fclose(file);
+  return load;
+}
+
+// A show file that exists but did not load, or lacks what its reader reads, is reported once
+// by its reader; the reader still takes what the document holds. Gives the box's text, or an
+// empty text for a file that read whole or is missing.
+CString ReportShowFile(const char* path, const ShowFileLoad& load, bool rootFound,
+                       const char* noRoot) {
+  if (!load.exists || (load.fault.empty() && rootFound)) return CString();
+  const CString text =
+      CString("Could not read ") + path + ": " + (load.fault.empty() ? noRoot : load.fault.c_str());
+  AfxMessageBox(text, MB_OK);
+  return text;
+}
+
 }  // namespace
 
 // Each name goes in front of the first one that compares greater. g_nameOrder stays sorted, so
@@ -190,8 +237,10 @@ int32_t DecimalValue(const char* text) {
 
 // Controllers take consecutive channel blocks from g_nNextChannel on, in file order.
 void CNorvexDimmingDlg::ReadNetworksFile() {
-  g_xmlDoc.LoadFile(g_strNetworksPath);
+  const ShowFileLoad load = LoadShowFile(g_strNetworksPath);
   const XMLElement* networks = g_xmlDoc.FirstChildElement("Networks");
+  m_strNetworksFault =
+      ReportShowFile(g_strNetworksPath, load, networks != nullptr, "no Networks element");
   if (networks == nullptr) return;
   for (const XMLNode* node = networks->FirstChildElement("Controller"); node != nullptr;
        node = node->NextSibling()) {
@@ -212,9 +261,11 @@ bool ShowModelsWereRead() {
 
 // Runs right after ReadNetworksFile, with g_models and the model list empty.
 void CNorvexDimmingDlg::ReadEffectsFile() {
-  g_xmlDoc.LoadFile(g_strEffectsPath);
+  const ShowFileLoad load = LoadShowFile(g_strEffectsPath);
   const XMLElement* root = g_xmlDoc.FirstChildElement("zorb");
   const XMLElement* models = root != nullptr ? root->FirstChildElement("models") : nullptr;
+  m_strEffectsFault =
+      ReportShowFile(g_strEffectsPath, load, models != nullptr, "no zorb element holding models");
   if (models == nullptr) return;
 
   // The first controller of a name gives the start.

@@ -54,8 +54,8 @@ extern std::vector<CModelIntensity*> g_savedIntensities;  // order of the MODEL 
 // The model list export in the working folder, rewritten by each reading of the models.
 extern const char kModelsFileName[];
 
-// True when the document that the models reader last loaded holds the models it reads (the
-// readers report nothing themselves): a show whose models file could not be read has none.
+// True when the document that the models reader last loaded holds the models it reads: a show
+// whose models file could not be read has none.
 bool ShowModelsWereRead();
 
 // Orders g_nameOrder by model name, case ignored; equal names keep g_models order.

@@ -495,6 +495,42 @@ bool answerPrompt(QWidget* modal, const std::string& answer, ShownPrompt& shown)
   return true;
 }
 
+// Delivered at once, as the window system's events are, to the prompt's own window.
+void deliver(QWidget* modal, PromptInput input) {
+  using System = QWindowSystemInterface;
+  QWindow* window = modal->windowHandle();
+  if (window == nullptr) {
+    ADD_FAILURE() << "the prompt has no window";
+    return;
+  }
+  if (input == PromptInput::CloseRequest) {
+    System::handleCloseEvent<System::SynchronousDelivery>(window);
+    return;
+  }
+  int key = Qt::Key_Escape;
+  QString text;
+  switch (input) {
+    case PromptInput::Return:
+      key = Qt::Key_Return;
+      text = QStringLiteral("\r");
+      break;
+    case PromptInput::Y:
+      key = Qt::Key_Y;
+      text = QStringLiteral("y");
+      break;
+    case PromptInput::N:
+      key = Qt::Key_N;
+      text = QStringLiteral("n");
+      break;
+    default:
+      text = QString(QChar(0x1b));
+      break;
+  }
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    System::handleKeyEvent<System::SynchronousDelivery>(window, type, key, Qt::NoModifier, text);
+  }
+}
+
 }  // namespace
 
 ModalClick::ModalClick(int id, int boundMilliseconds)
@@ -528,5 +564,24 @@ ModalAnswer::~ModalAnswer() { stopModalTask(*m_state); }
 bool ModalAnswer::answered() const { return m_state->done; }
 
 const ShownPrompt& ModalAnswer::shown() const { return m_state->shown; }
+
+ModalInput::ModalInput(std::vector<PromptInput> inputs, int boundMilliseconds)
+    : m_openAfter(std::make_shared<std::vector<bool>>()) {
+  m_state = startModalTask(
+      [inputs, openAfter = m_openAfter](QWidget* modal, ShownPrompt&) {
+        for (size_t i = 0; i < inputs.size() && modal->isVisible(); ++i) {
+          deliver(modal, inputs[i]);
+          if (i + 1 < inputs.size()) openAfter->push_back(modal->isVisible());
+        }
+        return true;
+      },
+      boundMilliseconds);
+}
+
+ModalInput::~ModalInput() { stopModalTask(*m_state); }
+
+bool ModalInput::delivered() const { return m_state->done; }
+
+const std::vector<bool>& ModalInput::openAfter() const { return *m_openAfter; }
 
 }  // namespace platformtesting

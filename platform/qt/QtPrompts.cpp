@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -44,9 +46,39 @@ QString captionOf(const PromptRequest& request) {
   return caption.isEmpty() ? QStringLiteral(" ") : caption;
 }
 
+// A Yes/No box is answered by Yes or No only, as where such a box has no way out but its two
+// buttons. Qt makes No the escape button of a Yes/No box whatever one sets, so the box takes Esc
+// and a close request (its title bar's button, the window manager) without acting on either.
+// An OK box keeps both: they answer OK.
+class PromptBox : public QMessageBox {
+ public:
+  PromptBox(const PromptRequest& request, QWidget* owner)
+      : QMessageBox(iconOf(request.icon), captionOf(request), AfxDisplayText(request.text),
+                    QMessageBox::NoButton, owner),
+        m_buttonsOnly(request.buttons == MB_YESNO) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (m_buttonsOnly && event->matches(QKeySequence::Cancel)) {
+      event->accept();
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (m_buttonsOnly) {
+      event->ignore();
+      return;
+    }
+    QMessageBox::closeEvent(event);
+  }
+
+ private:
+  bool m_buttonsOnly;
+};
+
 int messageBox(const PromptRequest& request) {
-  QMessageBox box(iconOf(request.icon), captionOf(request), AfxDisplayText(request.text),
-                  QMessageBox::NoButton, ownerWidget(request));
+  PromptBox box(request, ownerWidget(request));
   box.setTextFormat(Qt::PlainText);
   if (request.buttons == MB_YESNO) {
     box.addButton(QMessageBox::Yes);

@@ -171,4 +171,28 @@ class ModalAnswer {
   std::shared_ptr<ModalTaskState> m_state;
 };
 
+// What a person or the window manager gives a prompt window besides a click on a button.
+enum class PromptInput { Escape, Return, Y, N, CloseRequest };
+
+// For tests of what a real prompt window does with keys and close requests: once the next real
+// prompt window runs its loop, delivers the inputs one after the other through the window system,
+// as a desktop delivers them, noting after each but the last whether the window is still open.
+// The last input is to answer it (a letter answers after a short animation of its button), and
+// every input after the window has closed is dropped. Bounded like ModalClick.
+class ModalInput {
+ public:
+  ModalInput(std::vector<PromptInput> inputs, int boundMilliseconds);
+  ~ModalInput();
+  ModalInput(const ModalInput&) = delete;
+  ModalInput& operator=(const ModalInput&) = delete;
+
+  bool delivered() const;
+  // For each input but the last, whether the window was open right after it.
+  const std::vector<bool>& openAfter() const;
+
+ private:
+  std::shared_ptr<ModalTaskState> m_state;
+  std::shared_ptr<std::vector<bool>> m_openAfter;
+};
+
 }  // namespace platformtesting

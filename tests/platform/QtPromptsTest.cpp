@@ -14,6 +14,8 @@
 #include "testing/ScriptedPrompts.h"
 
 using platformtesting::ModalAnswer;
+using platformtesting::ModalInput;
+using platformtesting::PromptInput;
 using platformtesting::RealPrompts;
 
 namespace {
@@ -45,6 +47,37 @@ TEST(QtPrompts, MessageBoxesShowTheirTitleTextAndIconAndGiveTheButtonPressed) {
     EXPECT_EQ(answer.shown().title, " ");
     EXPECT_EQ(answer.shown().icon, "");
     EXPECT_EQ(answer.shown().buttons, (std::vector<std::string>{"Yes", "No"}));
+  }
+}
+
+// Esc and close requests would answer No, the escape button Qt gives a Yes/No box: the question
+// stays until Yes or No is chosen. An OK box still closes on either.
+TEST(QtPrompts, AYesNoBoxIsAnsweredOnlyByItsButtonsAndTheirKeys) {
+  RealPrompts real;
+  using In = PromptInput;
+  struct Row {
+    const char* what;
+    UINT buttons;
+    std::vector<PromptInput> inputs;  // the last answers
+    int result;
+  };
+  const Row rows[] = {
+      {"Esc and close requests, then Return",
+       MB_YESNO,
+       {In::Escape, In::CloseRequest, In::Escape, In::CloseRequest, In::Return},
+       IDYES},
+      {"a close request, then Y", MB_YESNO, {In::CloseRequest, In::Y}, IDYES},
+      {"Esc, then N", MB_YESNO, {In::Escape, In::N}, IDNO},
+      {"an OK box closes on Esc", MB_OK, {In::Escape}, IDOK},
+      {"an OK box closes on a close request", MB_OK, {In::CloseRequest}, IDOK},
+  };
+  CWnd owner;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ModalInput input(row.inputs, kBound);
+    EXPECT_EQ(owner.MessageBox("Do You Wish to SAVE your Changes?", "", row.buttons), row.result);
+    EXPECT_TRUE(input.delivered());
+    EXPECT_EQ(input.openAfter(), std::vector<bool>(row.inputs.size() - 1, true));
   }
 }
 

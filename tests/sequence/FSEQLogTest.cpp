@@ -1,5 +1,8 @@
 // The log's exact bytes, the hex dump, and the little-endian byte helpers.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <ostream>
@@ -31,13 +34,34 @@ TEST(FSEQLog, AppendsToAnExistingLog) {
   EXPECT_EQ(seqtest::logText(), "earlier run\n\nINFO - next");
 }
 
-TEST(FSEQLog, GoesOnWhenTheLogCannotBeOpened) {
-  // A folder in the log's place: the message is dropped and nothing else happens.
-  ASSERT_TRUE(std::filesystem::create_directory("FSEQ_LOG.txt"));
-  logErrorMessage(1, "lost");
-  ASSERT_TRUE(std::filesystem::remove("FSEQ_LOG.txt"));
-  logErrorMessage(1, "next");
-  EXPECT_EQ(seqtest::logText(), "\n\nERROR - next");
+// What is no regular file in the log's place takes no message, and is not waited on: opening a
+// pipe that nobody reads would hang, and one that is read would carry the log elsewhere.
+TEST(FSEQLog, GoesOnWhenTheLogIsNoFileItCanWrite) {
+  struct Row {
+    const char* what;
+    bool (*make)();
+  };
+  const Row rows[] = {
+      {"a folder", [] { return std::filesystem::create_directory("FSEQ_LOG.txt"); }},
+      {"a pipe", [] { return mkfifo("FSEQ_LOG.txt", 0644) == 0; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ASSERT_TRUE(row.make());
+    logErrorMessage(1, "lost");
+    if (std::filesystem::is_fifo("FSEQ_LOG.txt")) {
+      const int reader = open("FSEQ_LOG.txt", O_RDONLY | O_NONBLOCK);
+      ASSERT_GE(reader, 0);
+      logErrorMessage(1, "lost while read");
+      char byte;
+      EXPECT_EQ(read(reader, &byte, 1), 0);  // no writer ever held it: end of file at once
+      close(reader);
+    }
+    ASSERT_TRUE(std::filesystem::remove("FSEQ_LOG.txt"));
+    logErrorMessage(1, "next");
+    EXPECT_EQ(seqtest::logText(), "\n\nERROR - next");
+    ASSERT_TRUE(std::filesystem::remove("FSEQ_LOG.txt"));
+  }
 }
 
 struct DumpCase {

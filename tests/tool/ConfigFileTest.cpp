@@ -1,5 +1,6 @@
 // Config.txt in the real dialog: Save, the reading at dialog start, leaving with the offer to
 // save, and the file's all-or-nothing replacement.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -88,6 +90,15 @@ std::vector<std::string> folderEntries(const std::string& folder) {
   return names;
 }
 
+// The lines of a text in sorted order, for a file whose lines may come in another order.
+std::vector<std::string> sortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 using ModelView = std::tuple<std::string, uint32_t, uint32_t>;  // name, start, percent
 std::vector<ModelView> models() {
   std::vector<ModelView> all;
@@ -145,6 +156,17 @@ class ConfigFile : public ::testing::Test {
   void restart() {
     stop();
     start();
+  }
+  // A start whose readers report one show file that does not parse.
+  void startReporting(const std::string& damaged) {
+    ScriptedPrompts prompts;
+    prompts.answer(PromptKind::AppMessageBox);
+    start();
+    ASSERT_EQ(prompts.records().size(), 1u);
+    const PromptRequest& box = prompts.records()[0];
+    EXPECT_EQ(box.text, showtest::parseFault(damaged));
+    EXPECT_EQ(box.title, "tool_tests");
+    EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONEXCLAMATION));
   }
   CNorvexDimmingDlg& dlg() { return *m_dlg; }
   ControlDriver& driver() { return *m_driver; }
@@ -324,6 +346,40 @@ TEST_F(ConfigFile, LoadConfigReadsKeysQuotesAndPercentsLineByLine) {
   }
 }
 
+// A pipe would hold the start until something wrote to it, a device such as /dev/zero would
+// never end: what is no regular file is read as no configuration, and Save does not write it.
+TEST_F(ConfigFile, AConfigThatIsNoRegularFileIsNoConfiguration) {
+  const std::string show = showtest::copyShowFolder("full", "show");
+  testsupport::writeFile("saved.txt", configText(show, std::vector<int>(kModels, 70), {}));
+  struct Row {
+    const char* name;
+    void (*make)();
+    bool read;
+  };
+  const Row rows[] = {
+      {"a pipe", [] { mkfifo("Config.txt", 0644); }, false},
+      {"a link to an endless device",
+       [] { std::filesystem::create_symlink("/dev/zero", "Config.txt"); }, false},
+      {"a folder", [] { std::filesystem::create_directory("Config.txt"); }, false},
+      {"a link to a regular file",
+       [] { std::filesystem::create_symlink("saved.txt", "Config.txt"); }, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.make();
+    // A writer that keeps a pipe open and writes nothing: a blocking read would wait for ever.
+    const int writer =
+        std::filesystem::is_fifo("Config.txt") ? open("Config.txt", O_RDWR | O_NONBLOCK) : -1;
+    start();
+    EXPECT_EQ(driver().shownText(IDC_FOLDER_PATH), row.read ? show : "");
+    EXPECT_EQ(g_models.size(), row.read ? kModels : 0u);
+    if (!row.read) driver().click(IDC_SAVE);  // nothing loaded: no box either
+    if (writer >= 0) close(writer);
+    stop();
+    std::filesystem::remove("Config.txt");
+  }
+}
+
 TEST_F(ConfigFile, EachXpathLineSetsTheFolderAndAFolderWithoutItsFilesStopsTheReading) {
   const std::string one = showtest::copyShowFolder("full", "one");
   const std::string two = showtest::copyShowFolder("full", "two");
@@ -401,30 +457,55 @@ TEST_F(ConfigFile, WhileNoFolderIsLoadedSaveAndLeavingWriteNothing) {
   }
 }
 
-// A show file that exists but cannot be read gives no models: saving then would drop every
-// saved percent, so such a folder does not count as loaded, at start or when chosen.
-TEST_F(ConfigFile, AFolderWhoseModelsCannotBeReadIsNotSaved) {
-  const std::string broken = showtest::copyShowFolder("full", "broken");
-  std::filesystem::copy_file(std::string(NORVEX_TEST_DATA) + "/show/bad/effects_truncated.xml",
-                             broken + "/norvex_rgbeffects.xml",
-                             std::filesystem::copy_options::overwrite_existing);
-  const std::string good = showtest::copyShowFolder("full", "good");
+// A show file that exists but cannot be read whole is reported at start, and its folder still
+// counts as loaded: Save, and Yes on leaving, write it and drop no saved percent. While the
+// models cannot be read, the percents read from Config.txt are written back as they were read.
+TEST_F(ConfigFile, ADamagedShowFileIsReportedAtStartAndSaveDropsNoSavedPercent) {
+  const std::string effectsCut = showtest::copyDamagedShowFolder(
+      "effects-cut", "norvex_rgbeffects.xml", "effects_truncated.xml");
+  const std::string networksCut = showtest::copyDamagedShowFolder(
+      "networks-cut", "norvex_networks.xml", "networks_truncated.xml");
 
-  const std::string saved = configText(broken, std::vector<int>(kModels, 70), {});
+  // Not in start order, a name the show lacks, a name twice, a percent no field takes.
+  const std::string saved = kHeader + ("XPATH:\"" + effectsCut + "\"\n") +
+                            "MODEL:\"Wreath\",12\nMODEL:\"Arch\",40\nMODEL:\"Gone\",7\n"
+                            "MODEL:\"Arch\",90\nMODEL:\"\",-3\n" +
+                            seqLines({"/a.fseq"});
   testsupport::writeFile("Config.txt", saved);
-  start();
+  startReporting(effectsCut + "/norvex_rgbeffects.xml");
   EXPECT_TRUE(driver().lines(IDC_MODEL_LIST).empty());
+  std::filesystem::remove("Config.txt");
   driver().click(IDC_SAVE);
   EXPECT_EQ(config(), saved);
+  setAll("90");  // no model to take it, but a change all the same
+  std::filesystem::remove("Config.txt");
+  {
+    ScriptedPrompts prompts;
+    prompts.answer(PromptKind::WindowMessageBox, IDYES);
+    driver().click(IDCANCEL);
+  }
+  EXPECT_TRUE(driver().ended());
+  EXPECT_EQ(config(), saved);
 
-  choose(good);
+  // With the networks file cut short the models are read, at the wrong channels, and every
+  // one is saved with its percent.
+  stop();
+  const std::string text = configText(networksCut, std::vector<int>(kModels, 70), {"/a.fseq"});
+  testsupport::writeFile("Config.txt", text);
+  startReporting(networksCut + "/norvex_networks.xml");
+  EXPECT_EQ(driver().lines(IDC_MODEL_LIST).size(), kModels);
+  std::filesystem::remove("Config.txt");
   driver().click(IDC_SAVE);
-  const std::string goodSaved = configText(good, std::vector<int>(kModels, 100), {});
-  EXPECT_EQ(config(), goodSaved);
-  choose(broken);  // the good folder's data is gone with the choice, and nothing replaces it
-  EXPECT_TRUE(driver().lines(IDC_MODEL_LIST).empty());
+  EXPECT_EQ(sortedLines(config()), sortedLines(text));
+
+  // Chosen through "Norvex Path", such a folder is loaded too; it brings no saved percents.
+  {
+    ScriptedPrompts prompts;
+    prompts.answer(PromptKind::FolderPicker, IDOK, effectsCut).answer(PromptKind::AppMessageBox);
+    driver().click(IDC_CHOOSE_FOLDER);
+  }
   driver().click(IDC_SAVE);
-  EXPECT_EQ(config(), goodSaved);
+  EXPECT_EQ(config(), kHeader + ("XPATH:\"" + effectsCut + "\"\n"));
 }
 
 TEST_F(ConfigFile, AfterARefusedFolderSaveStillWritesTheLoadedOne) {
@@ -473,7 +554,9 @@ TEST_F(ConfigFile, LongFolderAndSequencePathsSurviveARestart) {
   EXPECT_EQ(driver().lines(IDC_SEQUENCE_LIST), sequences);
 }
 
-TEST_F(ConfigFile, ASaveThatCannotReplaceTheFileLeavesItAsItWas) {
+// Save and Yes on leaving both say why nothing was written; the old file stays whole, and the
+// dialog still ends.
+TEST_F(ConfigFile, ASaveThatCannotWriteSaysWhyAndLeavesTheOldFile) {
   const std::string show = showtest::copyShowFolder("full", "show");
   const std::string text = configText(show, std::vector<int>(kModels, 70), {});
   struct Row {
@@ -481,12 +564,21 @@ TEST_F(ConfigFile, ASaveThatCannotReplaceTheFileLeavesItAsItWas) {
     void (*before)();   // puts the obstacle in place
     void (*after)();    // takes it away again
     const char* probe;  // null: none; else a file that fopen's "a" must fail on, as a user
+    const char* reason;
   };
   const Row rows[] = {
       {"a read-only Config.txt", [] { chmod("Config.txt", 0444); },
-       [] { chmod("Config.txt", 0644); }, "Config.txt"},
-      {"a read-only working folder", [] { chmod(".", 0555); }, [] { chmod(".", 0755); },
-       "probe.txt"},
+       [] { chmod("Config.txt", 0644); }, "Config.txt", "Permission denied"},
+      {"a read-only working folder without a Config.txt",
+       [] {
+         std::filesystem::rename("Config.txt", "kept.txt");
+         chmod(".", 0555);
+       },
+       [] {
+         chmod(".", 0755);
+         std::filesystem::rename("kept.txt", "Config.txt");
+       },
+       "probe.txt", "Permission denied"},
       {"a folder named Config.txt",
        [] {
          std::filesystem::rename("Config.txt", "kept.txt");
@@ -496,7 +588,17 @@ TEST_F(ConfigFile, ASaveThatCannotReplaceTheFileLeavesItAsItWas) {
          std::filesystem::remove("Config.txt");
          std::filesystem::rename("kept.txt", "Config.txt");
        },
-       nullptr},
+       nullptr, "Is a directory"},
+      {"a pipe named Config.txt",  // nobody reads it: opening it to write is refused at once
+       [] {
+         std::filesystem::rename("Config.txt", "kept.txt");
+         mkfifo("Config.txt", 0644);
+       },
+       [] {
+         std::filesystem::remove("Config.txt");
+         std::filesystem::rename("kept.txt", "Config.txt");
+       },
+       nullptr, "No such device or address"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -509,21 +611,35 @@ TEST_F(ConfigFile, ASaveThatCannotReplaceTheFileLeavesItAsItWas) {
       testsupport::PermissionsApply permissions;
       if (row.probe != nullptr) {
         ASSERT_TRUE(permissions.applied());
-        // The obstacle holds for this thread: the Part's fopen would fail as well.
+        // The obstacle holds for this thread: a plain fopen would fail as well.
         FILE* probe = std::fopen(row.probe, "a");
         ASSERT_EQ(probe, nullptr);
       }
+      ScriptedPrompts prompts;
+      prompts.answer(PromptKind::AppMessageBox)
+          .answer(PromptKind::WindowMessageBox, IDYES)
+          .answer(PromptKind::AppMessageBox);
       driver().click(IDC_SAVE);
+      EXPECT_EQ(dlg().m_bBusy, 0);
+      driver().click(IDCANCEL);
+      ASSERT_EQ(prompts.records().size(), 3u);
+      for (const size_t box : {0u, 2u}) {
+        const PromptRequest& shown = prompts.records()[box];
+        EXPECT_EQ(shown.text, std::string("Config.txt could not be saved: ") + row.reason);
+        EXPECT_EQ(shown.title, "tool_tests");
+        EXPECT_EQ(shown.icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+        EXPECT_EQ(shown.buttons, static_cast<UINT>(MB_OK));
+      }
     }
+    EXPECT_TRUE(driver().ended());
     row.after();
     EXPECT_EQ(config(), text);
     EXPECT_EQ(folderEntries("."), entries);  // no temporary left behind
-    EXPECT_EQ(dlg().m_bBusy, 0);
     stop();
   }
 }
 
-TEST_F(ConfigFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+TEST_F(ConfigFile, AFailedWriteSaysWhyAndLeavesTheOldFileAndNoTemporary) {
   const std::string show = showtest::copyShowFolder("full", "show");
   const std::string text = configText(show, std::vector<int>(kModels, 70), {});
   testsupport::writeFile("Config.txt", text);
@@ -531,20 +647,83 @@ TEST_F(ConfigFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
   setAll("90");
   const std::vector<std::string> entries = folderEntries(".");
   {
+    ScriptedPrompts prompts;
+    prompts.answer(PromptKind::AppMessageBox);
     FileSizeLimit limit(64);
     driver().click(IDC_SAVE);
+    ASSERT_EQ(prompts.records().size(), 1u);
+    EXPECT_EQ(prompts.records()[0].text, "Config.txt could not be saved: File too large");
   }
   EXPECT_EQ(config(), text);
   EXPECT_EQ(folderEntries("."), entries);
   EXPECT_EQ(dlg().m_bBusy, 0);
 
-  // Nor does Save write while another editing handler is under way.
+  // Nor does Save write, or say anything, while another editing handler is under way.
   dlg().m_bBusy = 1;
   driver().click(IDC_SAVE);
   EXPECT_EQ(config(), text);
   dlg().m_bBusy = 0;
   driver().click(IDC_SAVE);
   EXPECT_EQ(config(), configText(show, std::vector<int>(kModels, 90), {}));
+}
+
+// Where no temporary file can be made beside a Config.txt that opens for writing, Save writes
+// the file itself: only there can a failure leave it cut short, and the box still says so.
+TEST_F(ConfigFile, AWritableConfigInAReadOnlyFolderIsWrittenInPlace) {
+  testsupport::PermissionsApply probe;
+  if (!probe.applied()) GTEST_SKIP() << "a read-only folder cannot be made so here";
+  const std::string show = showtest::copyShowFolder("full", "show");
+  const std::string before = configText(show, std::vector<int>(kModels, 70), {});
+  const std::string after = configText(show, std::vector<int>(kModels, 90), {});
+  std::filesystem::create_directory("keep");
+  struct Row {
+    const char* name;
+    const char* file;  // what Config.txt is, or what it links to
+    const char* folder;
+  };
+  const Row rows[] = {
+      {"in a read-only working folder", "Config.txt", "."},
+      {"linked into a read-only folder", "keep/real.txt", "keep"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testsupport::writeFile(row.file, before);
+    ASSERT_EQ(chmod(row.file, 0640), 0);
+    if (std::string(row.file) != "Config.txt") {
+      std::filesystem::create_symlink(row.file, "Config.txt");
+    }
+    struct stat old;
+    ASSERT_EQ(stat(row.file, &old), 0);
+    start();
+    setAll("90");
+    const std::vector<std::string> entries = folderEntries(row.folder);
+    ASSERT_EQ(chmod(row.folder, 0555), 0);
+    {
+      testsupport::PermissionsApply permissions;
+      driver().click(IDC_SAVE);
+      EXPECT_EQ(testsupport::readFile(row.file), after);
+
+      ScriptedPrompts prompts;
+      prompts.answer(PromptKind::AppMessageBox);
+      setAll("80");
+      {
+        FileSizeLimit limit(64);
+        driver().click(IDC_SAVE);
+      }
+      ASSERT_EQ(prompts.records().size(), 1u);
+      EXPECT_EQ(prompts.records()[0].text, "Config.txt could not be saved: File too large");
+    }
+    ASSERT_EQ(chmod(row.folder, 0755), 0);
+    EXPECT_EQ(testsupport::readFile(row.file),
+              configText(show, std::vector<int>(kModels, 80), {}).substr(0, 64));
+    struct stat now;
+    ASSERT_EQ(stat(row.file, &now), 0);
+    EXPECT_EQ(now.st_ino, old.st_ino);  // the file itself, written where it is
+    EXPECT_EQ(now.st_mode & 07777, 0640u);
+    EXPECT_EQ(folderEntries(row.folder), entries);
+    stop();
+    std::filesystem::remove("Config.txt");
+  }
 }
 
 TEST_F(ConfigFile, ALinkedConfigIsReplacedAtItsTargetWithItsPermissions) {
@@ -605,7 +784,6 @@ TEST_F(ConfigFile, LeavingAsksAfterAnyChangeAndOnlyYesSaves) {
       {"no change: no question", false, 0, false, &text},
       {"a change, Yes", true, IDYES, false, &changed},
       {"a change, No", true, IDNO, false, &text},
-      {"a change, the box closed or Esc pressed", true, IDCANCEL, false, &text},
       {"a change, Esc on the dialog, Yes", true, IDYES, true, &changed},
   };
   for (const Row& row : rows) {

@@ -58,7 +58,8 @@ class OtherUsersProcess {
     char byte;
     if (m_child > 0 && read(ready[0], &byte, 1) == 1) m_pid = m_child;  // it became nobody
     close(ready[0]);
-    m_unprivileged = std::make_unique<testsupport::PermissionsApply>(CAP_KILL);
+    m_unprivileged =
+        std::make_unique<testsupport::PermissionsApply>(std::initializer_list<unsigned>{CAP_KILL});
   }
   ~OtherUsersProcess() {
     m_unprivileged.reset();

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -30,6 +31,7 @@
 #include "SequenceRewrite.h"
 #include "Sha256.h"
 #include "ShowData.h"
+#include "ShowDataTestUtil.h"
 #include "SystemTime.h"
 #include "WorkDir.h"
 #include "testing/ControlDriver.h"
@@ -476,6 +478,73 @@ TEST_F(RewriteRun, ATruncatedSourceIsReportedAndLeavesNoOutputAndAnEarlierOneAsI
     EXPECT_EQ(testsupport::readFile(row.name), "an earlier output") << row.name;
   }
   EXPECT_FALSE(partialLeft());
+}
+
+// Show data read in part would dim the wrong channels, or none: while the show last read has a
+// damaged file, every press shows that file's box again, networks first, and writes nothing,
+// until the readers run again.
+TEST_F(RewriteRun, WhileTheShowHasADamagedFileTheRunShowsItsBoxAndWritesNothing) {
+  const std::string networks = "norvex_networks.xml";
+  const std::string effects = "norvex_rgbeffects.xml";
+  const std::string effectsCut =
+      showtest::copyDamagedShowFolder("effects-cut", effects, "effects_truncated.xml");
+  const std::string networksCut =
+      showtest::copyDamagedShowFolder("networks-cut", networks, "networks_truncated.xml");
+  const std::string bothCut =
+      showtest::copyDamagedShowFolder("both-cut", networks, "networks_mismatched.xml");
+  std::filesystem::copy_file(testsupport::dataPath("show/bad/effects_open_comment.xml"),
+                             bothCut + "/" + effects,
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string good = showtest::copyShowFolder("full", "good");
+  writeSequence(inShows("song.fseq"), 2, ZstdCompression, std::vector<Bytes>(3, Bytes(64, 200)),
+                64);
+  testsupport::writeFile("song.fseq", "an earlier output");
+
+  // A folder chosen as the user does; its readers' boxes answered.
+  const auto choose = [this](const std::string& folder, size_t boxes) {
+    ScriptedPrompts prompts;
+    prompts.answer(PromptKind::FolderPicker, IDOK, folder);
+    for (size_t i = 0; i < boxes; ++i) prompts.answer(PromptKind::AppMessageBox);
+    m_driver.click(IDC_CHOOSE_FOLDER);
+    list(inShows("song.fseq"));  // the choice emptied the sequence list
+  };
+  struct Row {
+    const char* what;
+    std::string folder;
+    std::vector<std::string> faults;  // the damaged files, in the order of their boxes
+  };
+  const Row rows[] = {
+      {"the models file cut short", effectsCut, {effectsCut + "/" + effects}},
+      {"the networks file cut short", networksCut, {networksCut + "/" + networks}},
+      {"both damaged", bothCut, {bothCut + "/" + networks, bothCut + "/" + effects}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    choose(row.folder, row.faults.size());
+    std::vector<std::string> expected;
+    for (const std::string& file : row.faults) {
+      expected.push_back("AfxMessageBox [tool_tests] " + showtest::parseFault(file));
+    }
+    for (int press = 0; press < 2; ++press) {
+      ScriptedPrompts prompts;
+      for (size_t i = 0; i < row.faults.size(); ++i) prompts.answer(PromptKind::AppMessageBox);
+      run();
+      std::vector<std::string> shown;
+      for (const PromptRequest& r : prompts.records()) {
+        shown.push_back(std::string(AfxPromptKindName(r.kind)) + " [" + r.title + "] " + r.text);
+      }
+      EXPECT_EQ(shown, expected);
+    }
+    EXPECT_EQ(testsupport::readFile("song.fseq"), "an earlier output");
+    EXPECT_FALSE(partialLeft());
+    EXPECT_EQ(m_driver.shownText(IDC_CURRENT_FILE), "");
+    EXPECT_EQ(m_driver.shownText(IDC_FRAME_NUMBER), "0");
+  }
+
+  choose(good, 0);
+  m_prompts.expectBeep();
+  run();
+  EXPECT_EQ(readThroughLibrary("song.fseq", nullptr), std::vector<Bytes>(3, Bytes(64, 200)));
 }
 
 TEST_F(RewriteRun, OnlyDatedEntriesRunAndTheRunLeavesTheBusyFlagAndTheChangeCount) {

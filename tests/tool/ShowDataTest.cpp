@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Norvex_DimmingDlg.h"
+#include "PermissionsApply.h"
 #include "RewriteTestUtil.h"
 #include "ShowData.h"
 #include "ShowDataTestUtil.h"
@@ -144,6 +145,7 @@ TEST(ReadNetworksFile, CountsOnWithoutOverflowAndReadsNothingWithoutItsRoot) {
     std::string xml;  // null path when empty
     std::vector<ControllerView> controllers;
     int32_t next;
+    const char* fault = nullptr;  // the box of a file without its root
   };
   const Row rows[] = {
       {"sums wrap around in 32 bits",
@@ -159,7 +161,11 @@ TEST(ReadNetworksFile, CountsOnWithoutOverflowAndReadsNothingWithoutItsRoot) {
        "</Controller><Controller Name='B'/></Networks>",
        {{"A", "", "", "", 0, 0, 0, 0}, {"B", "", "", "", 0, 0, 0, 0}},
        0},
-      {"a root of another name", "<networks><Controller Name='A'/></networks>", {}, 0},
+      {"a root of another name",
+       "<networks><Controller Name='A'/></networks>",
+       {},
+       0,
+       "Could not read networks.xml: no Networks element"},
       {"no Controller under the root", "<Networks><controller Name='A'/></Networks>", {}, 0},
       {"no path", "", {}, 0},
   };
@@ -171,9 +177,16 @@ TEST(ReadNetworksFile, CountsOnWithoutOverflowAndReadsNothingWithoutItsRoot) {
       testsupport::writeFile("networks.xml", row.xml);
       g_strNetworksPath = "networks.xml";
     }
+    ScriptedPrompts prompts;
+    if (row.fault != nullptr) prompts.answer(PromptKind::AppMessageBox);
     dlg.ReadNetworksFile();
     EXPECT_EQ(showtest::controllers(), row.controllers);
     EXPECT_EQ(g_nNextChannel, row.next);
+    if (row.fault != nullptr) {
+      ASSERT_EQ(prompts.records().size(), 1u);
+      EXPECT_EQ(prompts.records()[0].text, row.fault);
+    }
+    EXPECT_EQ(std::string(dlg.m_strNetworksFault), row.fault != nullptr ? row.fault : "");
   }
 }
 
@@ -241,7 +254,8 @@ TEST(ReadEffectsFile, StopsWithoutZorbOrModelsAndWritesAnEmptyCsvWhenNoModelQual
   struct Row {
     const char* what;
     const char* xml;
-    bool exported;  // Models.csv rewritten (then empty) and the controls refreshed
+    bool exported;  // Models.csv rewritten (then empty) and the controls refreshed; else the
+                    // file lacks its models and its box comes
   };
   const Row rows[] = {
       {"no zorb root", "<Zorb><models><model StartChannel='1' Controller='A'/></models></Zorb>",
@@ -266,8 +280,12 @@ TEST(ReadEffectsFile, StopsWithoutZorbOrModelsAndWritesAnEmptyCsvWhenNoModelQual
     driver.replaceText(IDC_SELECTED_INTENSITY, "abc");
     // Only a run that exports refreshes the controls, and so meets the refused field.
     ScriptedPrompts prompts;
-    if (row.exported) prompts.answer(PromptKind::AppMessageBox);
+    prompts.answer(PromptKind::AppMessageBox);
     dlg.ReadEffectsFile();
+    ASSERT_EQ(prompts.records().size(), 1u);
+    EXPECT_EQ(prompts.records()[0].text,
+              row.exported ? "Enter a positive integer."
+                           : "Could not read effects.xml: no zorb element holding models");
     EXPECT_EQ(testsupport::readFile("Models.csv"), row.exported ? "" : "old\n");
     EXPECT_TRUE(g_models.empty());
     EXPECT_TRUE(g_nameOrder.empty());
@@ -383,29 +401,49 @@ TEST(ShowFiles, BrokenFilesReadNothingOrOnlyWhatCameBeforeTheFault) {
     const char* effects;
     size_t controllers;
     size_t models;
+    bool networksFault, effectsFault;  // the file is reported
   };
   const Row rows[] = {
       {"truncated inside the roots", "bad/networks_truncated.xml", "bad/effects_truncated.xml", 0,
-       0},
-      {"mismatched end tags", "bad/networks_mismatched.xml", "bad/effects_mismatched.xml", 0, 0},
-      {"empty files", "bad/empty.xml", "bad/empty.xml", 0, 0},
-      {"binary bytes", "bad/binary.xml", "bad/binary.xml", 0, 0},
+       0, true, true},
+      {"mismatched end tags", "bad/networks_mismatched.xml", "bad/effects_mismatched.xml", 0, 0,
+       true, true},
+      {"empty files", "bad/empty.xml", "bad/empty.xml", 0, 0, true, true},
+      {"binary bytes", "bad/binary.xml", "bad/binary.xml", 0, 0, true, true},
       {"an unterminated attribute and comment", "bad/networks_open_attribute.xml",
-       "bad/effects_open_comment.xml", 0, 0},
+       "bad/effects_open_comment.xml", 0, 0, true, true},
+      // What the parser kept is read all the same; it finds no fault after the effects root.
       {"a fault after the root's end", "bad/networks_junk_after_root.xml",
-       "bad/effects_junk_after_root.xml", 1, 1},
-      {"a byte-order mark", "bad/networks_bom.xml", "bad/effects_bom.xml", 1, 1},
+       "bad/effects_junk_after_root.xml", 1, 1, true, false},
+      {"a byte-order mark", "bad/networks_bom.xml", "bad/effects_bom.xml", 1, 1, false, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     CleanShowData clean;
     testsupport::writeFile("Models.csv", "old\n");
-    g_strNetworksPath = testsupport::dataPath(std::string("show/") + row.networks).c_str();
-    g_strEffectsPath = testsupport::dataPath(std::string("show/") + row.effects).c_str();
+    const std::string networks = testsupport::dataPath(std::string("show/") + row.networks);
+    const std::string effects = testsupport::dataPath(std::string("show/") + row.effects);
+    g_strNetworksPath = networks.c_str();
+    g_strEffectsPath = effects.c_str();
     CNorvexDimmingDlg dlg;
     ControlDriver driver(dlg);
+    std::vector<std::string> faults;  // networks first
+    if (row.networksFault) faults.push_back(showtest::parseFault(networks));
+    if (row.effectsFault) faults.push_back(showtest::parseFault(effects));
+    ScriptedPrompts prompts;
+    for (size_t i = 0; i < faults.size(); ++i) prompts.answer(PromptKind::AppMessageBox);
     dlg.ReadNetworksFile();
     dlg.ReadEffectsFile();
+    std::vector<std::string> shown;
+    for (const PromptRequest& box : prompts.records()) {
+      EXPECT_EQ(box.title, "tool_tests");
+      EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+      EXPECT_EQ(box.buttons, static_cast<UINT>(MB_OK));
+      shown.push_back(box.text);
+    }
+    EXPECT_EQ(shown, faults);
+    EXPECT_EQ(std::string(dlg.m_strNetworksFault), row.networksFault ? faults.front() : "");
+    EXPECT_EQ(std::string(dlg.m_strEffectsFault), row.effectsFault ? faults.back() : "");
     EXPECT_EQ(g_controllers.size(), row.controllers);
     EXPECT_EQ(g_models.size(), row.models);
     EXPECT_EQ(driver.lines(IDC_MODEL_LIST).size(), row.models);
@@ -414,6 +452,46 @@ TEST(ShowFiles, BrokenFilesReadNothingOrOnlyWhatCameBeforeTheFault) {
     } else {
       EXPECT_EQ(testsupport::readFile("Models.csv"), "Arch,,,A,A:1,1,9\n");
     }
+  }
+}
+
+// Only a file that exists, as the folder's test sees it, can be damaged: a missing file, or a
+// pipe or device of its name, is passed over in silence, and none is waited on.
+TEST(ShowFiles, AFileThatCannotBeOpenedIsReportedAndAMissingOneOrAPipeIsNot) {
+  CleanShowData clean;
+  CNorvexDimmingDlg dlg;
+  ControlDriver driver(dlg);
+  testsupport::writeFile("locked.xml", "<Networks/>");
+  ASSERT_EQ(chmod("locked.xml", 0), 0);
+  ASSERT_EQ(mkfifo("pipe.xml", 0644), 0);
+  struct Row {
+    const char* what;
+    const char* path;
+    const char* fault;  // null: no box
+  };
+  const Row rows[] = {
+      {"unreadable", "locked.xml", "Could not read locked.xml: Permission denied"},
+      {"missing", "missing.xml", nullptr},
+      {"a pipe", "pipe.xml", nullptr},
+      {"a device", "/dev/zero", nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    g_strNetworksPath = row.path;
+    g_strEffectsPath = row.path;
+    testsupport::PermissionsApply permissions;
+    if (row.fault != nullptr && !permissions.applied()) GTEST_SKIP() << "permissions do not apply";
+    ScriptedPrompts prompts;
+    if (row.fault != nullptr) {
+      prompts.answer(PromptKind::AppMessageBox).answer(PromptKind::AppMessageBox);
+    }
+    dlg.ReadNetworksFile();
+    dlg.ReadEffectsFile();
+    const std::string fault = row.fault != nullptr ? row.fault : "";
+    EXPECT_EQ(std::string(dlg.m_strNetworksFault), fault);
+    EXPECT_EQ(std::string(dlg.m_strEffectsFault), fault);
+    EXPECT_TRUE(g_controllers.empty());
+    EXPECT_TRUE(g_models.empty());
   }
 }
 
@@ -429,8 +507,15 @@ TEST(ShowFiles, DeepNestingIsRefusedByTheParserAndNestedModelsAreSkipped) {
   testsupport::writeFile("Models.csv", "old\n");
   g_strNetworksPath = "networks.xml";
   g_strEffectsPath = "effects.xml";
-  dlg.ReadNetworksFile();
-  dlg.ReadEffectsFile();
+  {
+    ScriptedPrompts prompts;
+    prompts.answer(PromptKind::AppMessageBox).answer(PromptKind::AppMessageBox);
+    dlg.ReadNetworksFile();
+    dlg.ReadEffectsFile();
+    ASSERT_EQ(prompts.records().size(), 2u);
+    EXPECT_EQ(prompts.records()[0].text, showtest::parseFault("networks.xml"));
+    EXPECT_EQ(prompts.records()[1].text, showtest::parseFault("effects.xml"));
+  }
   EXPECT_TRUE(g_controllers.empty());
   EXPECT_TRUE(g_models.empty());
   EXPECT_EQ(testsupport::readFile("Models.csv"), "old\n");

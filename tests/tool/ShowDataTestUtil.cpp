@@ -1,6 +1,8 @@
 // Helpers for the show-data tests.
 #include "ShowDataTestUtil.h"
 
+#include <tinyxml2.h>
+
 #include <filesystem>
 #include <ostream>
 #include <tuple>
@@ -25,6 +27,14 @@ std::string copyShowFolder(const std::string& fixture, const std::string& name) 
   return (std::filesystem::current_path() / name).string();
 }
 
+std::string copyDamagedShowFolder(const std::string& name, const std::string& file,
+                                  const std::string& bad) {
+  const std::string folder = copyShowFolder("full", name);
+  std::filesystem::copy_file(testsupport::dataPath("show/bad/" + bad), folder + "/" + file,
+                             std::filesystem::copy_options::overwrite_existing);
+  return folder;
+}
+
 void setShowPaths(const std::string& folder) {
   g_strNetworksPath = (folder + "/norvex_networks.xml").c_str();
   g_strEffectsPath = (folder + "/norvex_rgbeffects.xml").c_str();
@@ -35,6 +45,12 @@ void addSavedIntensity(const std::string& name, int32_t percent) {
   saved->m_strName = name.c_str();
   saved->m_nIntensity = percent;
   g_savedIntensities.push_back(saved);
+}
+
+std::string parseFault(const std::string& path) {
+  tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+  EXPECT_NE(document.LoadFile(path.c_str()), tinyxml2::XML_SUCCESS) << path << " parses";
+  return "Could not read " + path + ": " + document.ErrorStr();
 }
 
 bool ControllerView::operator==(const ControllerView& o) const {

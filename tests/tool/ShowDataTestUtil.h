@@ -23,10 +23,19 @@ struct CleanShowData {
 // in place of what stood there; gives the copy's absolute path.
 std::string copyShowFolder(const std::string& fixture, const std::string& name);
 
+// A copy of the fixture show folder "full" as <name> whose file <file> is replaced by the file
+// tests/data/show/bad/<bad>; gives the copy's absolute path.
+std::string copyDamagedShowFolder(const std::string& name, const std::string& file,
+                                  const std::string& bad);
+
 // Points both show-file paths at the files of a folder.
 void setShowPaths(const std::string& folder);
 
 void addSavedIntensity(const std::string& name, int32_t percent);
+
+// The text of the box a reader shows for a show file that exists but does not parse: "Could not
+// read ", the path, ": " and what the XML parser, given the file by itself, says of it.
+std::string parseFault(const std::string& path);
 
 struct ControllerView {
   std::string name, comPort, vendor, model;

@@ -1,6 +1,8 @@
 // "Norvex Path": choosing the show folder, and clearing the show data, in the real dialog.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -140,23 +142,33 @@ TEST(ChooseFolder, CancellingEmptiesOnlyTheModelList) {
 }
 
 TEST(ChooseFolder, AFolderWithoutBothShowFilesIsRefusedButShownAndKeepsTheData) {
+  enum Stands { File, Folder, Pipe };  // what has the show file's name
   struct Row {
     const char* what;
-    bool networks, effects;  // a file of that name in the folder, else a sub-folder
+    Stands networks, effects;
   };
   const Row rows[] = {
-      {"only norvex_networks.xml, effects a sub-folder", true, false},
-      {"only norvex_rgbeffects.xml, networks a sub-folder", false, true},
+      {"only norvex_networks.xml, effects a sub-folder", File, Folder},
+      {"only norvex_rgbeffects.xml, networks a sub-folder", Folder, File},
+      // A writer holds it open without writing: reading it would wait for ever.
+      {"effects a pipe", File, Pipe},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     LoadedDialog loaded;
     const std::string folder = showtest::copyShowFolder("full", "refused");
+    int writer = -1;
     for (const char* name : {"norvex_networks.xml", "norvex_rgbeffects.xml"}) {
-      const bool file = std::string(name) == "norvex_networks.xml" ? row.networks : row.effects;
-      if (file) continue;
-      std::filesystem::remove(folder + "/" + name);
-      ASSERT_EQ(mkdir((folder + "/" + name).c_str(), 0755), 0);
+      const Stands stands = std::string(name) == "norvex_networks.xml" ? row.networks : row.effects;
+      if (stands == File) continue;
+      const std::string path = folder + "/" + name;
+      std::filesystem::remove(path);
+      if (stands == Folder) {
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+      } else {
+        ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        writer = open(path.c_str(), O_RDWR | O_NONBLOCK);
+      }
     }
     const std::vector<std::string> sequences = loaded.driver.lines(IDC_SEQUENCE_LIST);
     const int changes = g_nChangeCount;
@@ -186,6 +198,7 @@ TEST(ChooseFolder, AFolderWithoutBothShowFilesIsRefusedButShownAndKeepsTheData) 
     EXPECT_EQ(g_nChangeCount, changes);
     EXPECT_EQ(testsupport::readFile("Models.csv"), csv);
     EXPECT_EQ(loaded.dlg.m_bBusy, 0);
+    if (writer >= 0) close(writer);
   }
 }
 

@@ -1,0 +1,17 @@
+// Opening a file by a fixed name so that a pipe, a device or a folder of that name cannot hang
+// the program or be taken for the file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+// Opens the path with the open(2) flags given, and O_NONBLOCK besides, so that the open returns
+// at once whatever the name holds; gives the descriptor when it is a regular file, with
+// O_NONBLOCK cleared again. Else -1 and errno says why: the open's reason, EISDIR for a folder,
+// EINVAL for a pipe, a device or a socket.
+int OpenRegularFile(const char* path, int flags, mode_t mode = 0666);
+
+// The whole content of a regular file; false, with errno set, when it cannot be opened as one
+// or read.
+bool ReadRegularFile(const char* path, std::string& bytes);
