@@ -3,7 +3,7 @@
 #   ./build.sh run     build the tool and start it
 #   ./build.sh test    build everything with the sanitizers and run every test (headless)
 #   ./build.sh build   build the tool and the tests without running anything
-#   ./build.sh bench   build and run the copy and rewrite benchmarks
+#   ./build.sh bench   build and run the copy, rewrite and load benchmarks
 #   ./build.sh fuzz    build the fuzz harnesses with clang and run each for a short while
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -54,6 +54,7 @@ case "$cmd" in
     build_preset bench
     ./build/bench/bench/copy_bench "${@:2}"
     QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ./build/bench/bench/rewrite_bench "${@:2}"
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ./build/bench/bench/load_bench
     ;;
   fuzz)
     install_missing "${packages[@]}" clang libclang-rt-14-dev python3
