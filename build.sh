@@ -37,7 +37,7 @@ cmd=${1:-}
 if [ "$cmd" != run ]; then cd "$checkout"; fi
 case "$cmd" in
   test)
-    install_missing "${packages[@]}"
+    install_missing "${packages[@]}" python3  # the fuzz runner's test makes its seeds with it
     build_preset test
     build_preset release  # one test starts the tool through "./build.sh run"
     export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
