@@ -145,6 +145,14 @@ void ApplySavedIntensities() {
   }
 }
 
+// The records of a large show lie all over memory in an order of their own: a walk over them in
+// start or name order asks for each a few records ahead.
+const size_t kAhead = 8;
+void Prefetch(const CModelRecord& model) {
+  __builtin_prefetch(&model.m_strName);
+  __builtin_prefetch(&model.m_nIntensity);
+}
+
 // The percent holds no colon, so the name is what follows the line's first ':' and its blanks.
 CString ModelListLine(const CModelRecord& model) {
   CString line(std::to_string(Signed(model.m_nIntensity)).c_str());
@@ -162,6 +170,7 @@ void RebuildNameOrder() {
   std::string names;
   std::vector<size_t> offsets(g_models.size());
   for (size_t i = 0; i < g_models.size(); ++i) {
+    if (i + kAhead < g_models.size()) Prefetch(*g_models[i + kAhead]);
     offsets[i] = names.size();
     names.append(g_models[i]->m_strName.GetString()).push_back('\0');
   }
@@ -246,7 +255,10 @@ void CNorvexDimmingDlg::ReadEffectsFile() {
 void CNorvexDimmingDlg::FillModelList() {
   std::vector<CString> lines;
   lines.reserve(g_nameOrder.size());
-  for (const uint32_t position : g_nameOrder) lines.push_back(ModelListLine(*g_models[position]));
+  for (size_t k = 0; k < g_nameOrder.size(); ++k) {
+    if (k + kAhead < g_nameOrder.size()) Prefetch(*g_models[g_nameOrder[k + kAhead]]);
+    lines.push_back(ModelListLine(*g_models[g_nameOrder[k]]));
+  }
   m_listModels.AddStrings(lines);
 }
 
