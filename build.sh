@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds, tests and starts the tool; installs the Debian packages it needs when they are missing.
+# Everything is built in the checkout; the tool starts in the folder this is called from, which
+# is its working folder (Config.txt, Models.csv, FSEQ_LOG.txt and the dimmed sequences).
 #   ./build.sh run     build the tool and start it
 #   ./build.sh test    build everything with the sanitizers and run every test (headless)
 #   ./build.sh build   build the tool and the tests without running anything
-#   ./build.sh bench   build and run the copy and rewrite benchmarks
+#   ./build.sh bench   build and run the copy, rewrite and load benchmarks
 #   ./build.sh fuzz    build the fuzz harnesses with clang and run each for a short while
 set -euo pipefail
-cd "$(dirname "$0")"
+checkout=$(cd "$(dirname "$0")" && pwd)
 
 packages=(cmake g++ make pkg-config libzstd-dev libtinyxml2-dev libgtest-dev libgmock-dev
           qt6-base-dev qt6-base-private-dev)
@@ -28,15 +30,16 @@ install_missing() {
 jobs=$(nproc 2>/dev/null || echo 2)
 
 build_preset() {
-  cmake --preset "$1" >/dev/null
-  cmake --build --preset "$1" -j "$jobs"
+  (cd "$checkout" && cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs")
 }
 
 cmd=${1:-}
+if [ "$cmd" != run ]; then cd "$checkout"; fi
 case "$cmd" in
   test)
-    install_missing "${packages[@]}"
+    install_missing "${packages[@]}" python3  # the fuzz runner's test makes its seeds with it
     build_preset test
+    build_preset release  # one test starts the tool through "./build.sh run"
     export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
     ctest --preset test -j "$jobs"
     ;;
@@ -47,13 +50,14 @@ case "$cmd" in
   run)
     install_missing "${packages[@]}"
     build_preset release
-    exec ./build/release/tool/Norvex_Dimming
+    exec "$checkout/build/release/tool/Norvex_Dimming"
     ;;
   bench)
     install_missing "${packages[@]}"
     build_preset bench
     ./build/bench/bench/copy_bench "${@:2}"
     QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ./build/bench/bench/rewrite_bench "${@:2}"
+    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ./build/bench/bench/load_bench
     ;;
   fuzz)
     install_missing "${packages[@]}" clang libclang-rt-14-dev python3

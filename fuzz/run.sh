@@ -2,14 +2,17 @@
 # Runs every fuzz harness for a while, side by side, each in a folder of its own on a copy of
 # its corpus and on fresh seeds from make_seeds.py:  ./fuzz/run.sh <build dir> [seconds]
 # Inputs that fail are left in each harness's folder as crash-*, oom-*, timeout-* or leak-*;
-# commit them to tests/data/fuzz/<harness>/ with the fix. Each grown corpus is minimised into
-# <folder>/merged; FUZZ_UPDATE_CORPUS=1 puts the minimised corpora in place of the committed ones.
-# FUZZ_HARNESSES="rewrite config" runs only those; FUZZ_JOBS sets how many run at once.
+# commit them to tests/data/fuzz/<harness>/ with the fix. Their paths are printed at the end, and
+# the run exits with 1 when a harness left one or exited with an error without leaving one;
+# slow-unit-* inputs are printed too but fail nothing. Each grown corpus is minimised into
+# <folder>/merged; FUZZ_UPDATE_CORPUS=1 puts the minimised corpora in place of the committed ones
+# (not those of a harness that failed). FUZZ_HARNESSES="rewrite config" runs only those;
+# FUZZ_JOBS sets how many run at once. The work folder is made in $TMPDIR (default /tmp).
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d /tmp/norvex-fuzz-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/norvex-fuzz-XXXXXX")
 python3 "$here/make_seeds.py" "$work/seeds"
 
 # Huge allocations come back null, as they may on a real machine, instead of aborting. A
@@ -42,13 +45,41 @@ fuzz_one() {
   mkdir -p "$dir/corpus" "$dir/merged"
   [ -d "$here/corpus/$name" ] && cp -r "$here/corpus/$name/." "$dir/corpus/"
   cd "$dir"
+  local status=0
   "$bin/${name}_fuzz" "${limits[@]}" -max_len="$max_len" -max_total_time="$seconds" \
-    -print_final_stats=1 corpus "$work/seeds/$seeds" >fuzz.log 2>&1 || true
+    -print_final_stats=1 corpus "$work/seeds/$seeds" >fuzz.log 2>&1 || status=$?
+  echo "$status" >fuzz.status
+  status=0
   "$bin/${name}_fuzz" "${limits[@]}" -max_len="$max_len" -merge=1 merged corpus \
-    "$work/seeds/$seeds" >merge.log 2>&1 || true
+    "$work/seeds/$seeds" >merge.log 2>&1 || status=$?
+  echo "$status" >merge.status
   echo "$name: $(grep -E '^#[0-9]+' fuzz.log | tail -1)"
   echo "$name: $(ls merged | wc -l) inputs after merging; failures:" \
-    "$(ls crash-* oom-* timeout-* leak-* slow-unit-* 2>/dev/null | wc -l)"
+    "$(ls crash-* oom-* timeout-* leak-* 2>/dev/null | wc -l)"
+}
+
+# Prints what the harness left and gives non-zero when it failed.
+report_one() {
+  local name=$1 dir="$work/$1" failed=0 file run
+  for file in "$dir"/crash-* "$dir"/oom-* "$dir"/timeout-* "$dir"/leak-*; do
+    [ -e "$file" ] || continue
+    echo "$name: failing input $file"
+    failed=1
+  done
+  for file in "$dir"/slow-unit-*; do
+    [ -e "$file" ] && echo "$name: slow input $file"
+  done
+  if (( ! failed )); then
+    for run in fuzz merge; do
+      local status
+      status=$(cat "$dir/$run.status" 2>/dev/null || echo "none")
+      if [ "$status" != 0 ]; then
+        echo "$name: exited with status $status without leaving an input; see $dir/$run.log"
+        failed=1
+      fi
+    done
+  fi
+  return "$failed"
 }
 
 running=0
@@ -63,11 +94,18 @@ for h in "${harnesses[@]}"; do
 done
 wait
 
-if [ "${FUZZ_UPDATE_CORPUS:-0}" = 1 ]; then
-  for h in "${harnesses[@]}"; do
-    name=${h%% *}
+failed=()
+for h in "${harnesses[@]}"; do
+  name=${h%% *}
+  if ! report_one "$name"; then
+    failed+=("$name")
+  elif [ "${FUZZ_UPDATE_CORPUS:-0}" = 1 ]; then
     rm -rf "${here:?}/corpus/$name"
     cp -r "$work/$name/merged" "$here/corpus/$name"
-  done
-fi
+  fi
+done
 echo "fuzzing done in $work"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed: ${failed[*]}"
+  exit 1
+fi

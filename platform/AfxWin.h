@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "CString.h"
 #include "WinDef.h"
@@ -160,6 +161,10 @@ class CListBox : public CWnd {
   // Adds the line: in a sorted list box at its place in the case-folding order (after lines
   // that compare equal), else at the end. Gives its index, or LB_ERR.
   int AddString(LPCSTR lpszItem);
+  // Adds the lines as AddString would, one after the other; into a list that does not sort, in
+  // a single insertion, so that a long list fills in time that grows with its length. Gives
+  // the number of lines the list then holds, or LB_ERR.
+  int AddStrings(const std::vector<CString>& lines);
   // Removes line nIndex; gives the number of lines left, or LB_ERR for a bad index.
   int DeleteString(UINT nIndex);
   void ResetContent();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "FileReplacement.h"
 #include "Norvex_DimmingDlg.h"
@@ -103,12 +104,15 @@ CModelRecord* NewModel(const XMLElement* element,
   return model;
 }
 
-// After every model of an equal or lower start, so that equal starts keep the file's order.
-void InsertByStart(CModelRecord* model) {
-  const auto at = std::upper_bound(
-      g_models.begin(), g_models.end(), model->m_nStart,
-      [](uint32_t start, const CModelRecord* other) { return start < other->m_nStart; });
-  g_models.insert(at, model);
+// Ascending unsigned start; a stable sort keeps models of equal starts in the file's order. The
+// starts are sorted beside their records, so that comparing does not reach into every record.
+void SortByStart() {
+  std::vector<std::pair<uint32_t, CModelRecord*>> starts;
+  starts.reserve(g_models.size());
+  for (CModelRecord* model : g_models) starts.emplace_back(model->m_nStart, model);
+  std::stable_sort(starts.begin(), starts.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < starts.size(); ++i) g_models[i] = starts[i].second;
 }
 
 // Each model runs up to the next one's start; the last one up to the end of the channels.
@@ -156,6 +160,14 @@ void ApplySavedIntensities() {
     const auto found = saved.find(model->m_strName.GetString());
     if (found != saved.end()) model->m_nIntensity = Bits(found->second);
   }
+}
+
+// The records of a large show lie all over memory in an order of their own: a walk over them in
+// start or name order asks for each a few records ahead.
+const size_t kAhead = 8;
+void Prefetch(const CModelRecord& model) {
+  __builtin_prefetch(&model.m_strName);
+  __builtin_prefetch(&model.m_nIntensity);
 }
 
 // The percent holds no colon, so the name is what follows the line's first ':' and its blanks.
@@ -210,18 +222,30 @@ CString ReportShowFile(const char* path, const ShowFileLoad& load, bool rootFoun
 
 }  // namespace
 
-// Each name goes in front of the first one that compares greater. g_nameOrder stays sorted, so
-// that place is the upper bound, and names equal apart from case keep their start order.
+// A stable sort: names equal apart from case keep their start order. The names are sorted as
+// copies side by side in one buffer, each beside its position, so that comparing does not reach
+// into every record.
 void RebuildNameOrder() {
-  g_nameOrder.clear();
-  g_nameOrder.reserve(g_models.size());
+  std::string names;
+  std::vector<size_t> offsets(g_models.size());
   for (size_t i = 0; i < g_models.size(); ++i) {
-    const auto at = std::upper_bound(g_nameOrder.begin(), g_nameOrder.end(), g_models[i]->m_strName,
-                                     [](const CString& name, uint32_t k) {
-                                       return name.CompareNoCase(g_models[k]->m_strName) < 0;
-                                     });
-    g_nameOrder.insert(at, static_cast<uint32_t>(i));
+    if (i + kAhead < g_models.size()) Prefetch(*g_models[i + kAhead]);
+    offsets[i] = names.size();
+    names.append(g_models[i]->m_strName.GetString()).push_back('\0');
   }
+  struct Named {
+    const char* name;
+    uint32_t position;
+  };
+  std::vector<Named> named(g_models.size());
+  for (size_t i = 0; i < named.size(); ++i) {
+    named[i] = {names.data() + offsets[i], static_cast<uint32_t>(i)};
+  }
+  std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
+    return AfxCompareNoCase(a.name, b.name) < 0;
+  });
+  g_nameOrder.resize(named.size());
+  for (size_t k = 0; k < named.size(); ++k) g_nameOrder[k] = named[k].position;
 }
 
 int32_t DecimalValue(const char* text) {
@@ -278,8 +302,9 @@ void CNorvexDimmingDlg::ReadEffectsFile() {
     const XMLElement* element = node->ToElement();
     if (element == nullptr || !IsNamed(element, "model")) continue;
     CModelRecord* model = NewModel(element, controllerStarts);
-    if (model != nullptr) InsertByStart(model);
+    if (model != nullptr) g_models.push_back(model);
   }
+  SortByStart();
   CountModelChannels();
   WriteModelsCsv();
   RebuildNameOrder();
@@ -291,9 +316,13 @@ void CNorvexDimmingDlg::ReadEffectsFile() {
 }
 
 void CNorvexDimmingDlg::FillModelList() {
-  for (const uint32_t position : g_nameOrder) {
-    m_listModels.AddString(ModelListLine(*g_models[position]));
+  std::vector<CString> lines;
+  lines.reserve(g_nameOrder.size());
+  for (size_t k = 0; k < g_nameOrder.size(); ++k) {
+    if (k + kAhead < g_nameOrder.size()) Prefetch(*g_models[g_nameOrder[k + kAhead]]);
+    lines.push_back(ModelListLine(*g_models[g_nameOrder[k]]));
   }
+  m_listModels.AddStrings(lines);
 }
 
 void CNorvexDimmingDlg::RefillModelList() {

@@ -1,7 +1,6 @@
 // List boxes over QListWidget: each line keeps the bytes it was given; Qt shows them decoded.
 #include <QListWidget>
 #include <cstring>
-#include <string>
 
 #include "../CString.h"
 #include "QtWindow.h"
@@ -23,7 +22,7 @@ bool isMultiple(const QListWidget* list) {
 QString shownLine(const char* bytes) {
   size_t length = std::strlen(bytes);
   while (length > 0 && (bytes[length - 1] == '\n' || bytes[length - 1] == '\r')) --length;
-  return AfxDisplayText(std::string(bytes, length));
+  return AfxDisplayText(bytes, length);
 }
 
 }  // namespace
@@ -50,6 +49,29 @@ int CListBox::AddString(LPCSTR lpszItem) {
   item->setData(kBytesRole, QByteArray(lpszItem));
   list->insertItem(at, item);
   return at;
+}
+
+int CListBox::AddStrings(const std::vector<CString>& lines) {
+  QListWidget* list = listOf(this);
+  if (list == nullptr) return LB_ERR;
+  if ((m_hWnd->style & LBS_SORT) != 0) {
+    for (const CString& line : lines) AddString(line);
+    return list->count();
+  }
+  const int first = list->count();
+  QStringList shown;
+  shown.reserve(static_cast<qsizetype>(lines.size()));
+  for (const CString& line : lines) shown.append(shownLine(line));
+  list->insertItems(first, shown);
+  // The bytes are no role a view shows: storing them needs no change signal for each line.
+  QAbstractItemModel* model = list->model();
+  const bool wasBlocked = model->blockSignals(true);
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    const CString& line = lines[static_cast<size_t>(i)];
+    list->item(first + i)->setData(kBytesRole, QByteArray(line.GetString()));
+  }
+  model->blockSignals(wasBlocked);
+  return list->count();
 }
 
 int CListBox::DeleteString(UINT nIndex) {

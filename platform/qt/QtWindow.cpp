@@ -16,7 +16,11 @@
 #include "../PlatformInternal.h"
 
 QString AfxDisplayText(const std::string& bytes) {
-  return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return AfxDisplayText(bytes.data(), bytes.size());
+}
+
+QString AfxDisplayText(const char* bytes, size_t length) {
+  return QString::fromUtf8(bytes, static_cast<qsizetype>(length));
 }
 
 std::string AfxBytesOfTyped(const QString& text) { return text.toUtf8().toStdString(); }

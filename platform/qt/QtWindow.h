@@ -52,6 +52,7 @@ struct HDC__ {
 
 // The bytes of a text as Qt shows it, and what a user typed as bytes.
 QString AfxDisplayText(const std::string& bytes);
+QString AfxDisplayText(const char* bytes, size_t length);
 std::string AfxBytesOfTyped(const QString& text);
 
 QWidget* AfxWidgetOf(const CWnd* wnd);

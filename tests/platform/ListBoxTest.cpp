@@ -1,4 +1,5 @@
-// List boxes: sorted insertion, bytes kept, removal, and the two kinds of selection.
+// List boxes: sorted insertion, bytes kept, lines added in bulk, removal, and the two kinds of
+// selection.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -140,4 +141,31 @@ TEST(ListBox, ALineShowsWithoutItsLineEndAndKeepsItsBytes) {
   CString text;
   dlg.m_sorted.GetText(1, text);
   EXPECT_EQ(std::string(text), "/shows/b.fseq\r\n");
+}
+
+TEST(ListBox, AddStringsAddsEachLineAsAddStringWould) {
+  CTestDialog dlg;
+  ControlDriver driver(dlg);
+  dlg.m_multiple.AddString("first");
+  const std::vector<CString> lines = {"b", "\xFF lights", "a.fseq  --> Wed Jan 02 02:03:55 1980\n",
+                                      ""};
+  EXPECT_EQ(dlg.m_multiple.AddStrings(lines), 5);
+  EXPECT_EQ(driver.lines(IDC_MULTIPLE),
+            (std::vector<std::string>{"first", "b", "\xFF lights",
+                                      "a.fseq  --> Wed Jan 02 02:03:55 1980\n", ""}));
+  EXPECT_EQ(driver.shownLines(IDC_MULTIPLE),
+            (std::vector<std::string>{"first", "b", "\xEF\xBF\xBD lights",
+                                      "a.fseq  --> Wed Jan 02 02:03:55 1980", ""}));
+  CString text;
+  dlg.m_multiple.GetText(2, text);
+  EXPECT_EQ(std::string(text), "\xFF lights");
+  EXPECT_EQ(dlg.m_multiple.AddStrings({}), 5);
+  // The lines are lines like any other: a click selects one.
+  driver.clickLine(IDC_MULTIPLE, 3);
+  EXPECT_EQ(driver.selectedLines(IDC_MULTIPLE), std::vector<int>{3});
+
+  // A sorted list places each at its place in the case-folding order.
+  dlg.m_sorted.AddString("B");
+  EXPECT_EQ(dlg.m_sorted.AddStrings({"b", "A", "a", "_"}), 5);
+  EXPECT_EQ(driver.lines(IDC_SORTED), (std::vector<std::string>{"_", "A", "a", "B", "b"}));
 }

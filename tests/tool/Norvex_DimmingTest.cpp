@@ -1,5 +1,5 @@
 // The application's start-up and shut-down around the real modal loop, and the program itself
-// started in a working folder of its own.
+// started in a working folder of its own, directly and through build.sh.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,12 +18,67 @@
 #include "ChildProcess.h"
 #include "Norvex_Dimming.h"
 #include "Norvex_DimmingDlg.h"
+#include "Process.h"
 #include "ShowData.h"
 #include "ShowDataTestUtil.h"
 #include "WorkDir.h"
 #include "testing/ControlDriver.h"
 
-extern char** environ;
+namespace {
+
+// A folder "run" holding the fixture show and a Config.txt that names it; gives Config.txt's text
+// and, in expected, the Models.csv that the dialog makes of it in this process.
+std::string prepareRunFolder(std::string& expected) {
+  EXPECT_EQ(mkdir("run", 0755), 0);
+  const std::string show = showtest::copyShowFolder("full", "run/show");
+  const std::string config =
+      "Ambrel Dimming Config\nXPATH:\"" + show + "\"\nMODEL:\"Arch\",20\nSEQ:\"/gone.fseq\"\n";
+  testsupport::writeFile("run/Config.txt", config);
+  testsupport::writeFile("Config.txt", config);
+  {
+    showtest::CleanShowData clean;
+    CNorvexDimmingDlg dlg;
+    platformtesting::ControlDriver driver(dlg);
+    EXPECT_EQ(g_models.size(), 15u);
+  }
+  expected = testsupport::readFile("Models.csv");
+  EXPECT_FALSE(expected.empty());
+  return config;
+}
+
+struct ProgramRun {
+  bool modelsWritten = false;  // Models.csv put in place in "run" within the bound
+  int status = 0;              // how the process ended
+};
+
+// Starts the command in "run", offscreen, and waits for Models.csv there; then ends the process
+// by its id (the program has no other way to be ended from outside). Past the bound its whole
+// group is ended, so that a build it started does not run on.
+ProgramRun runUntilModelsCsv(const std::vector<std::string>& argv,
+                             testsupport::ProcessOptions options, int boundMilliseconds) {
+  ProgramRun run;
+  const int watch = inotify_init1(IN_CLOEXEC);
+  EXPECT_GE(watch, 0);
+  EXPECT_GE(inotify_add_watch(watch, "run", IN_MOVED_TO), 0);
+  options.folder = "run";
+  options.settings.push_back("QT_QPA_PLATFORM=offscreen");
+  options.ownGroup = true;
+  const pid_t pid = testsupport::startProcess(argv, options);
+  EXPECT_GT(pid, 0);
+  if (pid <= 0) return run;
+  const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  // Until the program has put Models.csv in place (written whole beside it, then renamed).
+  run.modelsWritten = testsupport::awaitWatchedName(
+      watch, ended, [](const std::string& name) { return name == "Models.csv"; },
+      boundMilliseconds);
+  kill(run.modelsWritten ? pid : -pid, SIGTERM);
+  waitpid(pid, &run.status, 0);
+  close(watch);
+  if (ended >= 0) close(ended);
+  return run;
+}
+
+}  // namespace
 
 TEST(NorvexDimmingApp, RunsTheDialogModallyAndEndsThroughCancel) {
   g_nChangeCount = 0;  // nothing changed, so Cancel asks nothing
@@ -59,55 +116,53 @@ TEST(NorvexDimmingApp, StartingRemovesTheTemporariesThatEndedProcessesLeft) {
 TEST(NorvexDimmingApp, IsNamedAfterItsProgram) { EXPECT_STREQ(theApp.m_pszAppName, "tool_tests"); }
 
 TEST(NorvexDimmingApp, TheProgramStartsFromTheConfigFileInItsWorkingFolder) {
-  ASSERT_EQ(mkdir("run", 0755), 0);
-  const std::string show = showtest::copyShowFolder("full", "run/show");
-  const std::string config =
-      "Ambrel Dimming Config\nXPATH:\"" + show + "\"\nMODEL:\"Arch\",20\nSEQ:\"/gone.fseq\"\n";
-  testsupport::writeFile("run/Config.txt", config);
-  // What the dialog makes of the same file in this process, to compare with.
-  testsupport::writeFile("Config.txt", config);
-  {
-    showtest::CleanShowData clean;
-    CNorvexDimmingDlg dlg;
-    platformtesting::ControlDriver driver(dlg);
-    ASSERT_EQ(g_models.size(), 15u);
-  }
-  const std::string expected = testsupport::readFile("Models.csv");
-  ASSERT_FALSE(expected.empty());
-
-  const int watch = inotify_init1(IN_CLOEXEC);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(inotify_add_watch(watch, "run", IN_MOVED_TO), 0);
-  std::vector<std::string> environment;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    if (std::strncmp(*entry, "QT_QPA_PLATFORM=", 16) != 0) environment.emplace_back(*entry);
-  }
-  environment.emplace_back("QT_QPA_PLATFORM=offscreen");
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
-  std::string program = NORVEX_PROGRAM;
-  char* argv[] = {program.data(), nullptr};
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir("run") == 0) execve(argv[0], argv, envp.data());
-    _exit(127);
-  }
-  ASSERT_GT(pid, 0);
-  const int ended = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  // Until the program has put Models.csv in place (written whole beside it, then renamed).
-  const bool written = testsupport::awaitWatchedName(
-      watch, ended, [](const std::string& name) { return name == "Models.csv"; }, 60000);
-  kill(pid, SIGTERM);  // the program has no other way to be ended from outside
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(watch);
-  if (ended >= 0) close(ended);
-
-  EXPECT_TRUE(written);
+  std::string expected;
+  const std::string config = prepareRunFolder(expected);
+  const ProgramRun run = runUntilModelsCsv({NORVEX_PROGRAM}, {}, 60000);
+  EXPECT_TRUE(run.modelsWritten);
   // Still running when it was ended: it neither failed nor left on its own.
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM)
+      << "status " << run.status;
   EXPECT_EQ(testsupport::readFile("run/Models.csv"), expected);
   EXPECT_EQ(testsupport::readFile("run/Config.txt"), config);
+}
+
+// build.sh builds in the checkout and starts the program in the folder it was called from. The
+// release build is normally there (./build.sh test makes it first); should it not be, the bound
+// leaves time to make it. Installing packages is stubbed out: with everything installed, none
+// is asked for.
+TEST(NorvexDimmingApp, BuildShRunStartsTheProgramInTheFolderItIsCalledFrom) {
+  std::string expected;
+  const std::string config = prepareRunFolder(expected);
+  const std::string checkout = NORVEX_CHECKOUT;
+  struct stat before {};
+  const bool checkoutHadModelsCsv = stat((checkout + "/Models.csv").c_str(), &before) == 0;
+
+  ASSERT_EQ(mkdir("stubs", 0755), 0);
+  const std::string installs = std::filesystem::absolute("installs.txt").string();
+  for (const char* stub : {"apt-get", "sudo"}) {
+    const std::string path = std::string("stubs/") + stub;
+    testsupport::writeFile(path, "#!/bin/sh\necho \"$0 $*\" >>'" + installs + "'\nexit 1\n");
+    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+  }
+  testsupport::ProcessOptions options;
+  options.settings.push_back("PATH=" + std::filesystem::absolute("stubs").string() + ":" +
+                             std::getenv("PATH"));
+  options.output = std::filesystem::absolute("build.log").string();
+  const ProgramRun run = runUntilModelsCsv({checkout + "/build.sh", "run"}, options, 240000);
+
+  EXPECT_EQ(testsupport::readFile(installs), "") << "build.sh asked to install packages";
+  EXPECT_TRUE(run.modelsWritten) << testsupport::readFile("build.log");
+  EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGTERM)
+      << "status " << run.status;
+  EXPECT_EQ(testsupport::readFile("run/Models.csv"), expected);
+  EXPECT_EQ(testsupport::readFile("run/Config.txt"), config);
+  // Nothing was written among the sources.
+  struct stat after {};
+  const bool checkoutHasModelsCsv = stat((checkout + "/Models.csv").c_str(), &after) == 0;
+  EXPECT_EQ(checkoutHasModelsCsv, checkoutHadModelsCsv);
+  if (checkoutHadModelsCsv && checkoutHasModelsCsv) {
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  }
 }

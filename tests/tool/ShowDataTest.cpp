@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <csignal>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,41 @@ void readFolder(CNorvexDimmingDlg& dlg, const std::string& folder) {
   showtest::setShowPaths(folder);
   dlg.ReadNetworksFile();
   dlg.ReadEffectsFile();
+}
+
+struct ShowModel {
+  std::string name;
+  std::string startChannel;  // on controller C, which starts at 0
+  std::string tag;           // DisplayAs: tells models of equal names and starts apart
+};
+
+// Reads the models, in file order, with the one controller C.
+void readModels(CNorvexDimmingDlg& dlg, const std::vector<ShowModel>& models) {
+  std::string xml = "<zorb><models>";
+  for (const ShowModel& m : models) {
+    xml += "<model name='" + m.name + "' StartChannel='" + m.startChannel +
+           "' Controller='C' DisplayAs='" + m.tag + "'/>";
+  }
+  testsupport::writeFile("networks.xml",
+                         "<Networks><Controller Name='C'><network NetworkType='E131' "
+                         "MaxChannels='100'/></Controller></Networks>");
+  testsupport::writeFile("effects.xml", xml + "</models></zorb>");
+  g_strNetworksPath = "networks.xml";
+  g_strEffectsPath = "effects.xml";
+  dlg.ReadNetworksFile();
+  dlg.ReadEffectsFile();
+}
+
+std::vector<std::string> tagsInStartOrder() {
+  std::vector<std::string> tags;
+  for (const CModelRecord* model : g_models) tags.push_back(model->m_strDisplayAs.GetString());
+  return tags;
+}
+
+std::vector<std::string> tagsInNameOrder() {
+  std::vector<std::string> tags;
+  for (uint32_t k : g_nameOrder) tags.push_back(g_models.at(k)->m_strDisplayAs.GetString());
+  return tags;
 }
 
 std::string repeat(const std::string& piece, size_t times) {
@@ -355,6 +391,107 @@ TEST(ReadEffectsFile, ReplacesModelsCsvWholeOrNotAtAll) {
   ControlDriver driver(dlg);
   dlg.ReadEffectsFile();
   EXPECT_EQ(testsupport::readFile("Models.csv"), bigName + ",,,C,C:0,0,5\nb,,,C,C:5,5,-5\n");
+}
+
+TEST(ReadEffectsFile, KeepsEqualStartsInFileOrderAndNamesEqualApartFromCaseInStartOrder) {
+  struct Row {
+    const char* what;
+    std::vector<ShowModel> models;        // in file order
+    std::vector<std::string> startOrder;  // tags in g_models order
+    std::vector<std::string> nameOrder;   // tags in the model list's order
+  };
+  const Row rows[] = {
+      {"equal starts keep the file's order",
+       {{"c", "C:5", "c1"},
+        {"a", "C:1", "a"},
+        {"c", "C:5", "c2"},
+        {"b", "C:3", "b"},
+        {"c", "C:5", "c3"}},
+       {"a", "b", "c1", "c2", "c3"},
+       {"a", "b", "c1", "c2", "c3"}},
+      {"descending starts with a tie among them",
+       {{"d", "C:9", "d"},
+        {"c", "C:6", "c1"},
+        {"c", "C:6", "c2"},
+        {"b", "C:3", "b"},
+        {"a", "C:0", "a"}},
+       {"a", "b", "c1", "c2", "d"},
+       {"a", "b", "c1", "c2", "d"}},
+      {"starts compare unsigned: negative ones come last, ties in file order",
+       {{"n", "C:-5", "n1"}, {"z", "C:2147483647", "z"}, {"n", "C:-5", "n2"}, {"a", "C:0", "a"}},
+       {"a", "z", "n1", "n2"},
+       {"a", "n1", "n2", "z"}},
+      {"names equal apart from case take their start order, not the file's",
+       {{"arch", "C:30", "arch"},
+        {"ARCH", "C:10", "ARCH"},
+        {"Arch", "C:20", "Arch"},
+        {"bush", "C:0", "bush"}},
+       {"bush", "ARCH", "Arch", "arch"},
+       {"ARCH", "Arch", "arch", "bush"}},
+      {"equal names at equal starts keep the file's order",
+       {{"Tree", "C:7", "1"}, {"tree", "C:7", "2"}, {"TREE", "C:7", "3"}, {"Tree", "C:2", "0"}},
+       {"0", "1", "2", "3"},
+       {"0", "1", "2", "3"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    CleanShowData clean;
+    CNorvexDimmingDlg dlg;
+    ControlDriver driver(dlg);
+    readModels(dlg, row.models);
+    EXPECT_EQ(tagsInStartOrder(), row.startOrder);
+    EXPECT_EQ(tagsInNameOrder(), row.nameOrder);
+    std::vector<std::string> lines;
+    for (uint32_t k : g_nameOrder) lines.push_back("100 :  " + std::string(g_models[k]->m_strName));
+    EXPECT_EQ(driver.lines(IDC_MODEL_LIST), lines);
+  }
+}
+
+// Thousands of models with few distinct starts and names, against placing them one by one: each
+// model in front of the first of greater start, each name in front of the first that compares
+// greater without regard to case.
+TEST(ReadEffectsFile, OrdersAShowFullOfTiesAsPlacingModelsOneByOneWould) {
+  CleanShowData clean;
+  const char* const names[] = {"m", "M", "mm", "Mm", "mM", "n", "N", "", "_m", "m2"};
+  std::mt19937 random(18);
+  std::vector<ShowModel> models;
+  for (int i = 0; i < 3000; ++i) {
+    const int start = static_cast<int>(random() % 40) - 3;  // some negative: they come last
+    models.push_back({names[random() % 10], "C:" + std::to_string(start), std::to_string(i)});
+  }
+  std::vector<size_t> byStart;
+  for (size_t i = 0; i < models.size(); ++i) {
+    const uint32_t start = static_cast<uint32_t>(std::stoi(models[i].startChannel.substr(2)));
+    auto at = byStart.begin();
+    while (at != byStart.end() &&
+           static_cast<uint32_t>(std::stoi(models[*at].startChannel.substr(2))) <= start) {
+      ++at;
+    }
+    byStart.insert(at, i);
+  }
+  std::vector<size_t> byName;
+  for (size_t i = 0; i < byStart.size(); ++i) {
+    const CString name(models[byStart[i]].name.c_str());
+    auto at = byName.begin();
+    while (at != byName.end() && !(name.CompareNoCase(models[byStart[*at]].name.c_str()) < 0)) {
+      ++at;
+    }
+    byName.insert(at, i);
+  }
+  std::vector<std::string> startOrder, nameOrder;
+  for (size_t i : byStart) startOrder.push_back(models[i].tag);
+  for (size_t k : byName) nameOrder.push_back(models[byStart[k]].tag);
+
+  CNorvexDimmingDlg dlg;
+  ControlDriver driver(dlg);
+  readModels(dlg, models);
+  EXPECT_EQ(tagsInStartOrder(), startOrder);
+  EXPECT_EQ(tagsInNameOrder(), nameOrder);
+  const std::vector<std::string> lines = driver.lines(IDC_MODEL_LIST);
+  ASSERT_EQ(lines.size(), models.size());
+  for (size_t k = 0; k < byName.size(); ++k) {
+    ASSERT_EQ(lines[k], "100 :  " + models[byStart[byName[k]]].name) << k;
+  }
 }
 
 TEST(ReadEffectsFile, HandlesLongTextsWhole) {
