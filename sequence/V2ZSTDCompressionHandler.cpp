@@ -316,11 +316,12 @@ FSEQFile::FrameData* V2ZSTDCompressionHandler::failedFrame(uint32_t frame) {
   return UncompressedFrameData::incomplete(frame, m_file->m_readRanges);
 }
 
-FSEQFile::FrameData* V2ZSTDCompressionHandler::getFrame(uint32_t frame) {
+bool V2ZSTDCompressionHandler::decodedFrame(uint32_t frame, uint8_t*& begin) {
+  begin = nullptr;
   const std::vector<std::pair<uint32_t, uint64_t>>& offsets = m_file->m_frameOffsets;
   if (offsets.size() < 2) {
     logDebugMessage(1, " getFrame m_frameOffsets size <= 1.\n");
-    return failedFrame(frame);
+    return false;
   }
   const size_t lastBlock = offsets.size() - 2;
   const bool held = m_curBlock <= lastBlock && offsets[m_curBlock].first <= frame &&
@@ -334,12 +335,12 @@ FSEQFile::FrameData* V2ZSTDCompressionHandler::getFrame(uint32_t frame) {
       }
       ++block;
     }
-    if (!loadBlock(block, frame)) return failedFrame(frame);
+    if (!loadBlock(block, frame)) return false;
   }
   if (frame < offsets[m_curBlock].first) {
     logErrorMessage(1, "Frame index calculated as a negative number. Aborting frame %d load.\n",
                     static_cast<int>(frame));
-    return failedFrame(frame);
+    return false;
   }
   const uint32_t index = frame - offsets[m_curBlock].first;
   if (index >= m_framesInBlock) {
@@ -349,25 +350,32 @@ FSEQFile::FrameData* V2ZSTDCompressionHandler::getFrame(uint32_t frame) {
                     "Frame: %u FramesInBlock: %u\n",
                     static_cast<unsigned>(m_curBlock), static_cast<unsigned>(index),
                     static_cast<unsigned>(m_framesInBlock));
-    return failedFrame(frame);
+    return false;
   }
   const uint32_t channels = m_file->getSeqChannelCount();
-  const std::vector<ChannelRange>& ranges = m_file->m_readRanges;
-  if (channels == 0) return new UncompressedFrameData(frame, m_file->m_frameDataSize, ranges);
+  if (channels == 0) return true;
   if (index < m_windowFirst) {
     // The frame has left the decode window: decode the block again from its start.
-    if (!loadBlock(m_curBlock, frame)) return failedFrame(frame);
+    if (!loadBlock(m_curBlock, frame)) return false;
   }
   if (index >= m_framesDone) {
-    if (m_blockFailed || !decodeUpTo(index, frame)) return failedFrame(frame);
+    if (m_blockFailed || !decodeUpTo(index, frame)) return false;
   }
-  uint8_t* begin =
-      static_cast<uint8_t*>(m_outBuffer.dst) + uint64_t{index % m_windowFrames} * channels;
+  begin = static_cast<uint8_t*>(m_outBuffer.dst) + uint64_t{index % m_windowFrames} * channels;
+  return true;
+}
+
+FSEQFile::FrameData* V2ZSTDCompressionHandler::getFrame(uint32_t frame) {
+  uint8_t* begin = nullptr;
+  if (!decodedFrame(frame, begin)) return failedFrame(frame);
+  const uint32_t channels = m_file->getSeqChannelCount();
+  const std::vector<ChannelRange>& ranges = m_file->m_readRanges;
+  if (begin == nullptr) return new UncompressedFrameData(frame, m_file->m_frameDataSize, ranges);
   const bool sparse = !m_file->m_sparseRangeList.empty();
   const bool whole = m_file->m_frameDataSize == channels &&
                      (sparse || (ranges.size() == 1 && ranges[0] == ChannelRange(0, channels)));
   if (whole && channels >= kDecodeWindowBytes) {
-    // A frame as wide as the window is handed over rather than copied, so that a reader
+    // A frame as wide as the window is handed over rather than copied, so that a caller
     // holds two such frames, its own and this one, and not three.
     UncompressedFrameData* data = new UncompressedFrameData(frame, begin, channels, ranges);
     m_outBuffer.dst = nullptr;
@@ -394,4 +402,13 @@ FSEQFile::FrameData* V2ZSTDCompressionHandler::getFrame(uint32_t frame) {
     }
   }
   return data;
+}
+
+bool V2ZSTDCompressionHandler::copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels) {
+  uint8_t* begin = nullptr;
+  if (!decodedFrame(frame, begin)) return false;
+  // Straight from the decode window: a stored sparse frame holds its ranges back to back.
+  const uint64_t bytes = begin == nullptr ? 0 : m_file->getSeqChannelCount();
+  return copyRanges(begin, bytes, m_file->m_readRanges, !m_file->m_sparseRangeList.empty(), dst,
+                    maxChannels);
 }

@@ -18,6 +18,11 @@ class V2ZSTDCompressionHandler : public V2CompressedHandler {
   std::string compressionName() override { return "Compressed ZSTD"; }
   void finishWriting() override;
 
+  // The frame's selected channels copied from the decode window into dst (maxChannels bytes
+  // indexed by channel), as getFrame and the frame's copyChannels would, but with no frame
+  // object between them: false, dst untouched, when the frame cannot be had whole.
+  bool copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels);
+
   void readAhead(uint64_t offset, uint64_t length);
 
   // The level rule applied at each block start: level as the file asks for it, the block's
@@ -45,6 +50,9 @@ class V2ZSTDCompressionHandler : public V2CompressedHandler {
   bool loadBlock(uint32_t block, uint32_t frame);
   bool readChunk(uint32_t frame);                   // the held block's next compressed bytes
   bool decodeUpTo(uint32_t index, uint32_t frame);  // decompresses frames up to index
+  // Finds, loads and decodes the frame: false (logged) when its bytes cannot be had; begin
+  // then points at the stored frame in the decode window (null for frames of no channels).
+  bool decodedFrame(uint32_t frame, uint8_t*& begin);
   void forgetBlock() { m_curBlock = kNoBlock; }
   bool reserveOut(uint64_t size);
   FSEQFile::FrameData* failedFrame(uint32_t frame);
