@@ -1,6 +1,9 @@
 // Writes frames into zstd blocks as the block plan lays them out; reads a block at a time
 // and decompresses it lazily, up to the frame asked for.
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader, ZSTD_WINDOWLOG_LIMIT_DEFAULT
 #include "V2ZSTDCompressionHandler.h"
+
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +17,9 @@ namespace {
 
 const size_t kWriteBufferSize = 1048576;
 const size_t kFlushThreshold = 921600;
+
+static_assert(V2ZSTDCompressionHandler::kWindowLogMax == ZSTD_WINDOWLOG_LIMIT_DEFAULT,
+              "the window limit is libzstd's default one");
 
 }  // namespace
 
@@ -160,9 +166,8 @@ bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame) {
       forgetBlock();
       return false;
     }
-    // zstd holds as much history as a frame's header names; without a limit of our own that
-    // is up to 128 MiB for a block of a few bytes. A block whose frames need more is refused
-    // as a decode error.
+    // zstd holds as much history as a frame's header names: up to the limit, with the
+    // decoded frames beside it. A block whose frames need more is refused.
     const size_t limit =
         ZSTD_DCtx_setParameter(m_decompressStream, ZSTD_d_windowLogMax, kWindowLogMax);
     if (ZSTD_isError(limit)) {
@@ -199,6 +204,7 @@ bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame) {
   const uint64_t fileLength = m_file->getSeqFileLength();
   m_blockNext = std::min(offset, fileLength);
   m_blockEnd = std::max(m_blockNext, std::min(storedEnd, fileLength));
+  m_zstdFrameStart = m_blockNext;
 
   if (m_framesInBlock == 0) return true;  // nothing to read; its frames fail when asked for
   if (!readChunk(frame)) {
@@ -289,12 +295,12 @@ bool V2ZSTDCompressionHandler::decodeUpTo(uint32_t index, uint32_t frame) {
       const bool progressed = m_inBuffer.pos != inBefore || out.pos != done;
       done = out.pos;
       if (ZSTD_isError(r)) {
-        logErrorMessage(1, "ZSTD decompression of block %d failed at frame %d: %s\n",
-                        static_cast<int>(m_curBlock), static_cast<int>(frame),
-                        ZSTD_getErrorName(r));
+        logDecodeError(r, frame);
         m_blockFailed = true;
         ended = true;
       }
+      // A zstd frame ended: the next one, if any, starts at the input's position.
+      if (r == 0) m_zstdFrameStart = m_blockNext - m_inBuffer.size + m_inBuffer.pos;
       // A block may hold several zstd frames: decoding goes on while it holds bytes.
       if (r == 0 && m_inBuffer.pos >= m_inBuffer.size && m_blockNext >= m_blockEnd) ended = true;
       if (!progressed) ended = true;
@@ -310,6 +316,26 @@ bool V2ZSTDCompressionHandler::decodeUpTo(uint32_t index, uint32_t frame) {
     }
   }
   return true;
+}
+
+void V2ZSTDCompressionHandler::logDecodeError(size_t error, uint32_t frame) {
+  if (ZSTD_getErrorCode(error) == ZSTD_error_frameParameter_windowTooLarge) {
+    // The window that the zstd frame's header names, read again from the file.
+    uint8_t header[ZSTD_FRAMEHEADERSIZE_MAX];
+    const uint64_t length =
+        std::min<uint64_t>(sizeof header, m_blockEnd - std::min(m_zstdFrameStart, m_blockEnd));
+    ZSTD_frameHeader params;
+    if (seekTo(m_zstdFrameStart, 0) == 0 && readBytes(header, length) == length &&
+        ZSTD_getFrameHeader(&params, header, static_cast<size_t>(length)) == 0) {
+      logErrorMessage(1,
+                      "ZSTD block at offset %llu needs a window of %llu bytes; the limit is %llu\n",
+                      static_cast<unsigned long long>(m_file->m_frameOffsets[m_curBlock].second),
+                      params.windowSize, 1ull << kWindowLogMax);
+      return;
+    }
+  }
+  logErrorMessage(1, "ZSTD decompression of block %d failed at frame %d: %s\n",
+                  static_cast<int>(m_curBlock), static_cast<int>(frame), ZSTD_getErrorName(error));
 }
 
 FSEQFile::FrameData* V2ZSTDCompressionHandler::failedFrame(uint32_t frame) {

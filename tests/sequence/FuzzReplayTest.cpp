@@ -26,9 +26,10 @@ extern "C" const char* __asan_default_options() {
 namespace {
 
 // What one input may add to the peak beyond the reader's frame buffer: the library keeps
-// within about 64 MB beyond two frames of what the file's data fills, and these inputs fill
-// little. A buffer that grows with what a header or a block claims goes far past it.
-const uint64_t kLimit = uint64_t{64} << 20;
+// within its reading memory beyond two frames of what the file's data fills, and these
+// inputs fill little. A buffer that grows with what a header or a block claims goes far past
+// it.
+const uint64_t kLimit = seqtest::readingMemory();
 
 std::vector<std::string> inputsIn(const std::string& dir) {
   std::vector<std::string> files;
@@ -66,7 +67,9 @@ TEST(FuzzReplay, EveryKnownInputRunsCleanWithinTheMemoryLimit) {
         << file;
     if (testsupport::PeakMemory::heapMeasured()) {
       EXPECT_LE(uint64_t(peak.heapGrownKiB()), (kLimit + buffer) / 1024) << file;
-      EXPECT_LE(uint64_t(peak.residentGrownKiB()), (kLimit + buffer / 8) / 1024) << file;
+      EXPECT_LE(uint64_t(peak.residentGrownKiB()),
+                (kLimit + buffer / 8 + seqtest::readingMemoryShadow()) / 1024)
+          << file;
     } else {
       EXPECT_LE(uint64_t(peak.residentGrownKiB()), kLimit / 1024) << file;
     }

@@ -6,6 +6,7 @@
 #include "FSEQBytes.h"
 #include "FSEQReader.h"
 #include "SystemTime.h"
+#include "V2ZSTDCompressionHandler.h"
 #include "WorkDir.h"
 
 namespace seqtest {
@@ -86,6 +87,16 @@ Bytes frameBytes(FSEQFile& seq, uint32_t frame, uint32_t width, bool* ok) {
   const bool copied = data->copyChannels(out.data(), width);
   if (ok != nullptr) *ok = copied;
   return out;
+}
+
+uint64_t readingMemory() {
+  return (uint64_t{1} << V2ZSTDCompressionHandler::kWindowLogMax) +
+         V2ZSTDCompressionHandler::kDecodeWindowBytes + V2ZSTDCompressionHandler::kReadChunkBytes +
+         (uint64_t{12} << 20);
+}
+
+uint64_t readingMemoryShadow() {
+  return (uint64_t{1} << V2ZSTDCompressionHandler::kWindowLogMax) / 8;
 }
 
 ReadPass readerPass(const std::string& path, uint32_t maxFrames) {

@@ -40,6 +40,15 @@ std::unique_ptr<FSEQFile> open(const std::string& path);
 // getFrame gives no frame; ok tells copyChannels' result.
 Bytes frameBytes(FSEQFile& seq, uint32_t frame, uint32_t width, bool* ok = nullptr);
 
+// What reading one file may add to the peak memory beyond the frames that its data fills:
+// the history window that a zstd block may name, the zstd handler's decoded frames and the
+// piece of a block that it reads at a time, and 12 MiB for the rest (a writer's compressor
+// among them).
+uint64_t readingMemory();
+// Under AddressSanitizer the resident peak also holds, for a moment, the shadow of every
+// large block allocated: that of the history window, one eighth of it.
+uint64_t readingMemoryShadow();
+
 // One sequential pass over a source's first frames: whether the source opened, whether each
 // frame was copied, the frame buffer after each frame, and the log the pass wrote.
 struct ReadPass {
