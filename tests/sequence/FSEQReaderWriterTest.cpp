@@ -205,7 +205,7 @@ std::pair<size_t, size_t> blockOf(const Bytes& file, uint32_t i) {
   return {offset, readUInt32LE(&file[36 + 8 * i])};
 }
 
-// Block 2 of 10 (frames 152 to 293) no longer starts with the zstd magic number.
+// Block 2 of 8 (frames 152 to 293) no longer starts with the zstd magic number.
 void damageMiddleBlockStart(const std::string& name) {
   writeV2(name, ZstdCompression);
   Bytes file = seqtest::readBytesOfFile(name);
