@@ -38,10 +38,13 @@ uint32_t argumentOr(int argc, char** argv, int i, uint32_t fallback);
 
 double seconds(const std::function<void()>& run);
 
+// Pairs of runs a bench takes for each ratio: the machine may be shared.
+const int kPairs = 11;
+
 // Median of an odd number of runs, alternating with the other command so both see the same
 // machine.
 std::pair<double, double> pairedMedian(const std::function<void()>& a,
-                                       const std::function<void()>& b, int runs = 3);
+                                       const std::function<void()>& b, int runs = kPairs);
 
 // Peak resident memory, in KiB, that running the command adds to the process: measured in
 // a child, so that no run inherits another's peak.

@@ -52,7 +52,7 @@ std::vector<long> runSize(uint32_t channels, uint32_t frames) {
   auto plain = pairedMedian([] { copySequence("bench_src_v2.fseq", "bench_out.fseq", 100); },
                             [] { zstdBaseline("bench_src_v2.fseq", "bench_base.fseq"); });
   peaks.push_back(peakKiB([] { copySequence("bench_src_v2.fseq", "bench_out.fseq", 100); }));
-  report("v2 zstd, nothing dimmed", plain.first, plain.second, 1.25, peaks.back());
+  report("v2 zstd, nothing dimmed", plain.first, plain.second, 1.06, peaks.back());
 
   auto dimmed = pairedMedian([] { copySequence("bench_src_v2.fseq", "bench_out.fseq", 30); },
                              [] { zstdBaseline("bench_src_v2.fseq", "bench_base.fseq"); });

@@ -24,8 +24,6 @@
 
 namespace {
 
-const int kRuns = 7;  // the machine may be shared: a median of several runs each
-
 // A rewrite that fails shows a message box: here that ends the benchmark.
 class NoPrompts : public PromptService {
  public:
@@ -82,10 +80,10 @@ void reportDimmed(const char* what, double target) {
     std::perror("dimmed source");
     std::exit(1);
   }
-  const std::pair<double, double> same = pairedMedian(
-      rewrite, [] { zstdBaseline("src/dimmed.fseq", "bench_base.fseq"); }, kRuns);
-  const std::pair<double, double> source = pairedMedian(
-      rewrite, [] { zstdBaseline("src/bench.fseq", "bench_base.fseq"); }, kRuns);
+  const std::pair<double, double> same =
+      pairedMedian(rewrite, [] { zstdBaseline("src/dimmed.fseq", "bench_base.fseq"); });
+  const std::pair<double, double> source =
+      pairedMedian(rewrite, [] { zstdBaseline("src/bench.fseq", "bench_base.fseq"); });
   std::printf(
       "  %-30s rewrite %7.3f s  zstd copy of its frames %7.3f s  ratio %5.2f (target <= %.2f) "
       "%s; against the source's copy %5.2f\n",
@@ -100,16 +98,14 @@ long runSize(uint32_t channels, uint32_t frames) {
   makeSource("src/bench.fseq", 2, channels, frames);
   setIntensity(100);
   report("nothing dimmed",
-         pairedMedian(
-             rewrite, [] { zstdBaseline("src/bench.fseq", "bench_base.fseq"); }, kRuns),
-         1.15);
-  const std::pair<double, double> library = pairedMedian(
-      rewrite, [] { copySequence("src/bench.fseq", "bench_copy.fseq", 100); }, kRuns);
+         pairedMedian(rewrite, [] { zstdBaseline("src/bench.fseq", "bench_base.fseq"); }), 1.08);
+  const std::pair<double, double> library =
+      pairedMedian(rewrite, [] { copySequence("src/bench.fseq", "bench_copy.fseq", 100); });
   std::printf("  %-30s rewrite %7.3f s  library copy %7.3f s  ratio %5.2f\n",
               "nothing dimmed, for comparison", library.first, library.second,
               library.first / library.second);
   setIntensity(30);
-  reportDimmed("every channel dimmed", 1.25);
+  reportDimmed("every channel dimmed", 1.20);
   setMixedIntensities();
   reportDimmed("models at 30, 60 and 100 %", 1.25);
   setIntensity(30);

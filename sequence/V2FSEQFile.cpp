@@ -132,25 +132,51 @@ void V2FSEQFile::selectReadRanges(std::vector<ChannelRange>& ranges, uint32_t st
   m_frameHandler->preloadFrame(startFrame);
 }
 
-FSEQFile::FrameData* V2FSEQFile::getFrame(uint32_t frame) {
+bool V2FSEQFile::mayReadFrame(uint32_t frame) {
   if (m_readRanges.empty()) {
     std::vector<ChannelRange> range{{0, highestChannel()}};
     selectReadRanges(range, frame);
   }
-  if (frame >= m_seqNumPeriods || !m_frameHandler) return nullptr;
+  if (frame >= m_seqNumPeriods || !m_frameHandler) return false;
   if (m_compressionType == ZlibCompression) {
     // The bytes are zlib data that this library cannot decode: hand out no channel values.
     logErrorMessage(1, "No support for zlib compression: frame %d cannot be read\n",
                     static_cast<int>(frame));
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+void V2FSEQFile::logHandlerFailure() {
+  logErrorMessage(1, "Error getting frame from handler %s.\n",
+                  m_frameHandler->compressionName().c_str());
+}
+
+FSEQFile::FrameData* V2FSEQFile::getFrame(uint32_t frame) {
+  if (!mayReadFrame(frame)) return nullptr;
   if (m_readRangesTooLarge) return UncompressedFrameData::incomplete(frame, m_readRanges);
   try {
     return m_frameHandler->getFrame(frame);
   } catch (...) {
-    logErrorMessage(1, "Error getting frame from handler %s.\n",
-                    m_frameHandler->compressionName().c_str());
+    logHandlerFailure();
     return nullptr;
+  }
+}
+
+bool V2FSEQFile::copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels) {
+  if (!mayReadFrame(frame) || m_readRangesTooLarge) return false;
+  try {
+    V2Handler* handler = m_frameHandler.get();
+    if (auto* zstd = dynamic_cast<V2ZSTDCompressionHandler*>(handler)) {
+      return zstd->copyFrameTo(frame, dst, maxChannels);
+    }
+    if (auto* none = dynamic_cast<V2NoneCompressionHandler*>(handler)) {
+      return none->copyFrameTo(frame, dst, maxChannels);
+    }
+    return false;  // makeCompressionHandler makes no other kind
+  } catch (...) {
+    logHandlerFailure();
+    return false;
   }
 }
 

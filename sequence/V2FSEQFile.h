@@ -29,6 +29,12 @@ class V2FSEQFile : public FSEQFile {
 
   void makeCompressionHandler();
 
+  // The frame's selected channels copied by the handler from where it holds them straight
+  // into dst (maxChannels bytes indexed by channel), to the bytes that getFrame and the frame's
+  // copyChannels would give and with the same log lines, but with no frame object: false, dst
+  // untouched, when the frame cannot be had whole.
+  bool copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels);
+
   // The ranges that each stored frame of a file being written holds (clipped by
   // writeFileHeader to the channel count).
   void setSparseRanges(const std::vector<ChannelRange>& ranges) { m_sparseRangeList = ranges; }
@@ -46,6 +52,11 @@ class V2FSEQFile : public FSEQFile {
   std::unique_ptr<V2Handler> m_frameHandler;  // declared last: destroyed first
 
  private:
+  // Selects every channel when nothing was selected yet; false for a frame that no handler
+  // reads: past the last, or of zlib data (logged).
+  bool mayReadFrame(uint32_t frame);
+  void logHandlerFailure();
+
   // The selected ranges add up to more than a frame object can hold (over 32 bits).
   bool m_readRangesTooLarge = false;
 };

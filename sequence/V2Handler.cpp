@@ -1,6 +1,8 @@
 // Shared handler operations: file forwarders, the extended header data, and compression.
 #include "V2Handler.h"
 
+#include <cstring>
+
 #include "FSEQBytes.h"
 #include "FSEQLog.h"
 #include "V2FSEQFile.h"
@@ -64,4 +66,27 @@ bool V2Handler::compressBuffer(ZSTD_CStream* stream, ZSTD_inBuffer* input, ZSTD_
       output->pos = 0;
     }
   }
+}
+
+bool V2Handler::copyRanges(const uint8_t* bytes, uint64_t byteCount,
+                           const std::vector<ChannelRange>& ranges, bool packed, uint8_t* dst,
+                           uint32_t maxChannels) {
+  // Where each range's bytes lie, checked for every range before anything is copied.
+  uint64_t pos = 0;
+  for (const ChannelRange& range : ranges) {
+    const uint64_t at = packed ? pos : range.first;
+    if (range.second > byteCount || at > byteCount - range.second) return false;
+    pos += range.second;
+  }
+  pos = 0;
+  for (const ChannelRange& range : ranges) {
+    const uint32_t start = range.first;
+    const uint32_t count = range.second;
+    const uint64_t at = packed ? pos : start;
+    const uint32_t n =
+        start >= maxChannels ? 0 : (count < maxChannels - start ? count : maxChannels - start);
+    if (n != 0) std::memcpy(dst + start, bytes + at, n);
+    pos += count;
+  }
+  return true;
 }

@@ -1,6 +1,9 @@
 // Writes frames into zstd blocks as the block plan lays them out; reads a block at a time
 // and decompresses it lazily, up to the frame asked for.
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader, ZSTD_WINDOWLOG_LIMIT_DEFAULT
 #include "V2ZSTDCompressionHandler.h"
+
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +17,9 @@ namespace {
 
 const size_t kWriteBufferSize = 1048576;
 const size_t kFlushThreshold = 921600;
+
+static_assert(V2ZSTDCompressionHandler::kWindowLogMax == ZSTD_WINDOWLOG_LIMIT_DEFAULT,
+              "the window limit is libzstd's default one");
 
 }  // namespace
 
@@ -160,9 +166,8 @@ bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame) {
       forgetBlock();
       return false;
     }
-    // zstd holds as much history as a frame's header names; without a limit of our own that
-    // is up to 128 MiB for a block of a few bytes. A block whose frames need more is refused
-    // as a decode error.
+    // zstd holds as much history as a frame's header names: up to the limit, with the
+    // decoded frames beside it. A block whose frames need more is refused.
     const size_t limit =
         ZSTD_DCtx_setParameter(m_decompressStream, ZSTD_d_windowLogMax, kWindowLogMax);
     if (ZSTD_isError(limit)) {
@@ -199,6 +204,7 @@ bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame) {
   const uint64_t fileLength = m_file->getSeqFileLength();
   m_blockNext = std::min(offset, fileLength);
   m_blockEnd = std::max(m_blockNext, std::min(storedEnd, fileLength));
+  m_zstdFrameStart = m_blockNext;
 
   if (m_framesInBlock == 0) return true;  // nothing to read; its frames fail when asked for
   if (!readChunk(frame)) {
@@ -289,12 +295,12 @@ bool V2ZSTDCompressionHandler::decodeUpTo(uint32_t index, uint32_t frame) {
       const bool progressed = m_inBuffer.pos != inBefore || out.pos != done;
       done = out.pos;
       if (ZSTD_isError(r)) {
-        logErrorMessage(1, "ZSTD decompression of block %d failed at frame %d: %s\n",
-                        static_cast<int>(m_curBlock), static_cast<int>(frame),
-                        ZSTD_getErrorName(r));
+        logDecodeError(r, frame);
         m_blockFailed = true;
         ended = true;
       }
+      // A zstd frame ended: the next one, if any, starts at the input's position.
+      if (r == 0) m_zstdFrameStart = m_blockNext - m_inBuffer.size + m_inBuffer.pos;
       // A block may hold several zstd frames: decoding goes on while it holds bytes.
       if (r == 0 && m_inBuffer.pos >= m_inBuffer.size && m_blockNext >= m_blockEnd) ended = true;
       if (!progressed) ended = true;
@@ -312,15 +318,36 @@ bool V2ZSTDCompressionHandler::decodeUpTo(uint32_t index, uint32_t frame) {
   return true;
 }
 
+void V2ZSTDCompressionHandler::logDecodeError(size_t error, uint32_t frame) {
+  if (ZSTD_getErrorCode(error) == ZSTD_error_frameParameter_windowTooLarge) {
+    // The window that the zstd frame's header names, read again from the file.
+    uint8_t header[ZSTD_FRAMEHEADERSIZE_MAX];
+    const uint64_t length =
+        std::min<uint64_t>(sizeof header, m_blockEnd - std::min(m_zstdFrameStart, m_blockEnd));
+    ZSTD_frameHeader params;
+    if (seekTo(m_zstdFrameStart, 0) == 0 && readBytes(header, length) == length &&
+        ZSTD_getFrameHeader(&params, header, static_cast<size_t>(length)) == 0) {
+      logErrorMessage(1,
+                      "ZSTD block at offset %llu needs a window of %llu bytes; the limit is %llu\n",
+                      static_cast<unsigned long long>(m_file->m_frameOffsets[m_curBlock].second),
+                      params.windowSize, 1ull << kWindowLogMax);
+      return;
+    }
+  }
+  logErrorMessage(1, "ZSTD decompression of block %d failed at frame %d: %s\n",
+                  static_cast<int>(m_curBlock), static_cast<int>(frame), ZSTD_getErrorName(error));
+}
+
 FSEQFile::FrameData* V2ZSTDCompressionHandler::failedFrame(uint32_t frame) {
   return UncompressedFrameData::incomplete(frame, m_file->m_readRanges);
 }
 
-FSEQFile::FrameData* V2ZSTDCompressionHandler::getFrame(uint32_t frame) {
+bool V2ZSTDCompressionHandler::decodedFrame(uint32_t frame, uint8_t*& begin) {
+  begin = nullptr;
   const std::vector<std::pair<uint32_t, uint64_t>>& offsets = m_file->m_frameOffsets;
   if (offsets.size() < 2) {
     logDebugMessage(1, " getFrame m_frameOffsets size <= 1.\n");
-    return failedFrame(frame);
+    return false;
   }
   const size_t lastBlock = offsets.size() - 2;
   const bool held = m_curBlock <= lastBlock && offsets[m_curBlock].first <= frame &&
@@ -334,12 +361,12 @@ FSEQFile::FrameData* V2ZSTDCompressionHandler::getFrame(uint32_t frame) {
       }
       ++block;
     }
-    if (!loadBlock(block, frame)) return failedFrame(frame);
+    if (!loadBlock(block, frame)) return false;
   }
   if (frame < offsets[m_curBlock].first) {
     logErrorMessage(1, "Frame index calculated as a negative number. Aborting frame %d load.\n",
                     static_cast<int>(frame));
-    return failedFrame(frame);
+    return false;
   }
   const uint32_t index = frame - offsets[m_curBlock].first;
   if (index >= m_framesInBlock) {
@@ -349,25 +376,32 @@ FSEQFile::FrameData* V2ZSTDCompressionHandler::getFrame(uint32_t frame) {
                     "Frame: %u FramesInBlock: %u\n",
                     static_cast<unsigned>(m_curBlock), static_cast<unsigned>(index),
                     static_cast<unsigned>(m_framesInBlock));
-    return failedFrame(frame);
+    return false;
   }
   const uint32_t channels = m_file->getSeqChannelCount();
-  const std::vector<ChannelRange>& ranges = m_file->m_readRanges;
-  if (channels == 0) return new UncompressedFrameData(frame, m_file->m_frameDataSize, ranges);
+  if (channels == 0) return true;
   if (index < m_windowFirst) {
     // The frame has left the decode window: decode the block again from its start.
-    if (!loadBlock(m_curBlock, frame)) return failedFrame(frame);
+    if (!loadBlock(m_curBlock, frame)) return false;
   }
   if (index >= m_framesDone) {
-    if (m_blockFailed || !decodeUpTo(index, frame)) return failedFrame(frame);
+    if (m_blockFailed || !decodeUpTo(index, frame)) return false;
   }
-  uint8_t* begin =
-      static_cast<uint8_t*>(m_outBuffer.dst) + uint64_t{index % m_windowFrames} * channels;
+  begin = static_cast<uint8_t*>(m_outBuffer.dst) + uint64_t{index % m_windowFrames} * channels;
+  return true;
+}
+
+FSEQFile::FrameData* V2ZSTDCompressionHandler::getFrame(uint32_t frame) {
+  uint8_t* begin = nullptr;
+  if (!decodedFrame(frame, begin)) return failedFrame(frame);
+  const uint32_t channels = m_file->getSeqChannelCount();
+  const std::vector<ChannelRange>& ranges = m_file->m_readRanges;
+  if (begin == nullptr) return new UncompressedFrameData(frame, m_file->m_frameDataSize, ranges);
   const bool sparse = !m_file->m_sparseRangeList.empty();
   const bool whole = m_file->m_frameDataSize == channels &&
                      (sparse || (ranges.size() == 1 && ranges[0] == ChannelRange(0, channels)));
   if (whole && channels >= kDecodeWindowBytes) {
-    // A frame as wide as the window is handed over rather than copied, so that a reader
+    // A frame as wide as the window is handed over rather than copied, so that a caller
     // holds two such frames, its own and this one, and not three.
     UncompressedFrameData* data = new UncompressedFrameData(frame, begin, channels, ranges);
     m_outBuffer.dst = nullptr;
@@ -394,4 +428,13 @@ FSEQFile::FrameData* V2ZSTDCompressionHandler::getFrame(uint32_t frame) {
     }
   }
   return data;
+}
+
+bool V2ZSTDCompressionHandler::copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels) {
+  uint8_t* begin = nullptr;
+  if (!decodedFrame(frame, begin)) return false;
+  // Straight from the decode window: a stored sparse frame holds its ranges back to back.
+  const uint64_t bytes = begin == nullptr ? 0 : m_file->getSeqChannelCount();
+  return copyRanges(begin, bytes, m_file->m_readRanges, !m_file->m_sparseRangeList.empty(), dst,
+                    maxChannels);
 }

@@ -18,6 +18,11 @@ class V2ZSTDCompressionHandler : public V2CompressedHandler {
   std::string compressionName() override { return "Compressed ZSTD"; }
   void finishWriting() override;
 
+  // The frame's selected channels copied from the decode window into dst (maxChannels bytes
+  // indexed by channel), as getFrame and the frame's copyChannels would, but with no frame
+  // object between them: false, dst untouched, when the frame cannot be had whole.
+  bool copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels);
+
   void readAhead(uint64_t offset, uint64_t length);
 
   // The level rule applied at each block start: level as the file asks for it, the block's
@@ -28,10 +33,11 @@ class V2ZSTDCompressionHandler : public V2CompressedHandler {
   // (one frame when a frame is wider); frames that leave it are decoded again from the
   // block's start when asked for.
   static constexpr size_t kDecodeWindowBytes = size_t{16} << 20;
-  // Reading decodes zstd frames whose history window is at most 2^this bytes (32 MiB; every
-  // compression level up to 20 stays within it, the ultra levels and long-distance matching
-  // on large blocks may not); a block that names a larger one fails to decode.
-  static constexpr int kWindowLogMax = 25;
+  // Reading decodes zstd frames whose history window is at most 2^this bytes (128 MiB), as
+  // libzstd's own streaming decoder does by default (ZSTD_WINDOWLOG_LIMIT_DEFAULT): what any
+  // writer makes at any level, long-distance matching included, unless it was told to use a
+  // larger window. A block that names a larger one is refused with a line of its own.
+  static constexpr int kWindowLogMax = 27;
   // Reading takes a block's compressed bytes from the file in pieces of at most this size.
   static constexpr size_t kReadChunkBytes = size_t{4} << 20;
 
@@ -45,15 +51,20 @@ class V2ZSTDCompressionHandler : public V2CompressedHandler {
   bool loadBlock(uint32_t block, uint32_t frame);
   bool readChunk(uint32_t frame);                   // the held block's next compressed bytes
   bool decodeUpTo(uint32_t index, uint32_t frame);  // decompresses frames up to index
+  void logDecodeError(size_t error, uint32_t frame);
+  // Finds, loads and decodes the frame: false (logged) when its bytes cannot be had; begin
+  // then points at the stored frame in the decode window (null for frames of no channels).
+  bool decodedFrame(uint32_t frame, uint8_t*& begin);
   void forgetBlock() { m_curBlock = kNoBlock; }
   bool reserveOut(uint64_t size);
   FSEQFile::FrameData* failedFrame(uint32_t frame);
 
-  size_t m_outCapacity = 0;     // bytes allocated behind m_outBuffer.dst
-  size_t m_inCapacity = 0;      // bytes allocated behind m_inBuffer.src
-  uint64_t m_blockNext = 0;     // file offset of the held block's next unread byte
-  uint64_t m_blockEnd = 0;      // file offset where the held block's bytes end
-  uint32_t m_windowFrames = 0;  // frames the decode window holds, as a ring of frame slots
-  uint32_t m_windowFirst = 0;   // index in the block of the oldest frame still held
-  bool m_blockFailed = false;   // the held block cannot be decoded past m_framesDone
+  size_t m_outCapacity = 0;       // bytes allocated behind m_outBuffer.dst
+  size_t m_inCapacity = 0;        // bytes allocated behind m_inBuffer.src
+  uint64_t m_blockNext = 0;       // file offset of the held block's next unread byte
+  uint64_t m_blockEnd = 0;        // file offset where the held block's bytes end
+  uint64_t m_zstdFrameStart = 0;  // file offset of the zstd frame being decoded in the block
+  uint32_t m_windowFrames = 0;    // frames the decode window holds, as a ring of frame slots
+  uint32_t m_windowFirst = 0;     // index in the block of the oldest frame still held
+  bool m_blockFailed = false;     // the held block cannot be decoded past m_framesDone
 };

@@ -1,6 +1,7 @@
 // The sequential reader and writer: copying any source frame by frame into a 2.2 file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -168,6 +169,173 @@ TEST(FSEQReader, RefusesZlibSourcesAndFramesTooWideToHold) {
   EXPECT_TRUE(
       seqtest::logHas("ERROR - Error opening FSEQ file (wide.fseq), frames of 4294967295 "
                       "channels are too wide\n"));
+}
+
+// --- each frame straight from where the frame storage holds it ---
+
+// Frames that compress, some bytes lit and the others dark.
+Bytes litFrame(uint32_t channels, uint32_t f) {
+  Bytes b = seqtest::noise(channels, f + 3);
+  for (uint32_t c = 0; c < channels; ++c) {
+    if ((c + f) % 4 != 0) b[c] = 0;
+  }
+  return b;
+}
+
+// A version-2 file of 512 channels x 1000 frames in zstd blocks (or of the given sparse
+// ranges within 64 channels, when there are any), as the library writes it.
+void writeV2(const std::string& name, CompressionType compression,
+             const std::vector<ChannelRange>& sparse = {}) {
+  std::unique_ptr<FSEQFile> seq(FSEQFile::createForWriting(name, 2, compression, 1));
+  auto* v2 = dynamic_cast<V2FSEQFile*>(seq.get());
+  ASSERT_NE(v2, nullptr);
+  const uint32_t channels = sparse.empty() ? 512 : 64;
+  v2->setSeqChannelCount(channels);
+  v2->setSeqNumPeriods(1000);
+  v2->setSparseRanges(sparse);
+  v2->writeFileHeader();
+  for (uint32_t f = 0; f < 1000; ++f) v2->appendFrame(f, litFrame(channels, f).data());
+  v2->finishWriting();
+}
+
+// The file offset and length of block i of a compressed file.
+std::pair<size_t, size_t> blockOf(const Bytes& file, uint32_t i) {
+  size_t offset = readUInt16LE(&file[4]);
+  for (uint32_t k = 0; k < i; ++k) offset += readUInt32LE(&file[36 + 8 * k]);
+  return {offset, readUInt32LE(&file[36 + 8 * i])};
+}
+
+// Block 2 of 8 (frames 152 to 293) no longer starts with the zstd magic number.
+void damageMiddleBlockStart(const std::string& name) {
+  writeV2(name, ZstdCompression);
+  Bytes file = seqtest::readBytesOfFile(name);
+  file[blockOf(file, 2).first] ^= 0x5A;
+  seqtest::writeBytesToFile(name, file);
+}
+
+// The second half of block 2 is noise: its first frames decode, then the block fails.
+void damageMiddleBlockEnd(const std::string& name) {
+  writeV2(name, ZstdCompression);
+  Bytes file = seqtest::readBytesOfFile(name);
+  const auto [offset, length] = blockOf(file, 2);
+  const Bytes noise = seqtest::noise(length - length / 2, 77);
+  std::copy(noise.begin(), noise.end(), file.begin() + static_cast<long>(offset + length / 2));
+  seqtest::writeBytesToFile(name, file);
+}
+
+// An uncompressed file that ends half-way into its frame 990.
+void cutPlainShort(const std::string& name) {
+  writeV2(name, NoCompression);
+  Bytes file = seqtest::readBytesOfFile(name);
+  file.resize(readUInt16LE(&file[4]) + 990 * 512 + 256);
+  seqtest::writeBytesToFile(name, file);
+}
+
+// Sparse ranges (0, 4) and (10, 4) over stored frames of 6 bytes: every frame falls short.
+void sparseRangesBeyondTheFrame(const std::string& name) {
+  Bytes file = seqtest::fixedHeader(2, 0, 44, 6, 3, 50, 44);
+  file[22] = 2;
+  seqtest::putU24(file, 35, 4);
+  seqtest::putU24(file, 38, 10);
+  seqtest::putU24(file, 41, 4);
+  for (uint32_t f = 0; f < 3; ++f) {
+    const Bytes frame = seqtest::noise(6, f);
+    file.insert(file.end(), frame.begin(), frame.end());
+  }
+  seqtest::writeBytesToFile(name, file);
+}
+
+struct SourceCase {
+  const char* name;
+  const char* sample;                     // a sample file, or
+  void (*make)(const std::string& name);  // a file made here
+  // Some frames cannot be read, and the log says why (but for frames short of their own
+  // sparse ranges, which no part of the library reports).
+  bool damaged;
+};
+
+void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
+
+class ReaderFrames : public ::testing::TestWithParam<SourceCase> {};
+
+TEST_P(ReaderFrames, AreThoseOfFrameObjectsWithTheSameFailuresAndLogLines) {
+  const SourceCase& c = GetParam();
+  std::string path = "source.fseq";
+  if (c.sample != nullptr) {
+    path = testsupport::dataPath(std::string("samples/") + c.sample);
+  } else {
+    c.make(path);
+  }
+  const seqtest::ReadPass reader = seqtest::readerPass(path, 1000);
+  const seqtest::ReadPass frameObjects = seqtest::frameObjectPass(path, 1000);
+  ASSERT_TRUE(reader.opened);
+  ASSERT_FALSE(reader.copied.empty());
+  seqtest::expectSamePasses(reader, frameObjects, c.name);
+
+  // A frame not read leaves the buffer as the frame before it left it.
+  size_t failed = 0;
+  for (size_t f = 0; f < reader.copied.size(); ++f) {
+    if (reader.copied[f]) continue;
+    ++failed;
+    const Bytes before = f == 0 ? Bytes(reader.buffers[0].size(), 0) : reader.buffers[f - 1];
+    EXPECT_EQ(reader.buffers[f], before) << "frame " << f;
+  }
+  const bool errors = std::any_of(reader.log.begin(), reader.log.end(),
+                                  [](const std::string& e) { return e.rfind("ERROR - ", 0) == 0; });
+  EXPECT_EQ(failed != 0, c.damaged);
+  EXPECT_EQ(errors, c.damaged && c.make != sparseRangesBeyondTheFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, ReaderFrames,
+    ::testing::Values(
+        SourceCase{"Version1", "v1_sp15_100ch.fseq", nullptr, false},
+        SourceCase{"Version2Plain", "v2_none_basic.fseq", nullptr, false},
+        SourceCase{"Sparse", "v2_sparse_none.fseq", nullptr, false},
+        SourceCase{"ESeq", "eseq_first_channel_101.fseq", nullptr, false},
+        SourceCase{"Zstd", "v2_zstd_custom_37ch.fseq", nullptr, false},
+        SourceCase{"ZstdExtended", "v2_extended_zstd.fseq", nullptr, false},
+        SourceCase{"ZstdSparse", nullptr,
+                   [](const std::string& n) {
+                     writeV2(n, ZstdCompression, {{40, 8}, {0, 2}});
+                   },
+                   false},
+        SourceCase{"PlainSparse", nullptr,
+                   [](const std::string& n) {
+                     writeV2(n, NoCompression, {{3, 20}, {50, 9}});
+                   },
+                   false},
+        SourceCase{"ZstdMiddleBlockWithoutItsStart", nullptr, damageMiddleBlockStart, true},
+        SourceCase{"ZstdMiddleBlockEndingInNoise", nullptr, damageMiddleBlockEnd, true},
+        SourceCase{"PlainCutShort", nullptr, cutPlainShort, true},
+        SourceCase{"SparseRangesBeyondTheFrame", nullptr, sparseRangesBeyondTheFrame, true}),
+    seqtest::CaseName());
+
+TEST(FSEQReader, ADamagedMiddleBlockFailsItsFramesAndTheNextBlocksRead) {
+  damageMiddleBlockStart("d.fseq");
+  FSEQReader r;
+  ASSERT_FALSE(r.openSequence("d.fseq"));
+  for (uint32_t f = 0; f < 1000; ++f) {
+    const bool inDamagedBlock = f >= 152 && f < 294;
+    ASSERT_EQ(r.readNextFrame(), !inDamagedBlock) << f;
+    EXPECT_EQ(Bytes(r.m_frameBuffer, r.m_frameBuffer + 512),
+              litFrame(512, inDamagedBlock ? 151 : f))
+        << f;
+  }
+  EXPECT_TRUE(seqtest::logHas("ERROR - ZSTD decompression of block 2 failed at frame 152: "));
+}
+
+TEST(FSEQReader, AFrameShortOfItsSparseRangesLeavesTheBufferUntouched) {
+  // The first range fits the stored frame, the second does not: nothing of the frame is
+  // copied, not even the first range.
+  sparseRangesBeyondTheFrame("s.fseq");
+  FSEQReader r;
+  ASSERT_FALSE(r.openSequence("s.fseq"));
+  ASSERT_EQ(r.m_channelCount, 14u);
+  std::fill(r.m_frameBuffer, r.m_frameBuffer + 16, 0xAB);
+  EXPECT_FALSE(r.readNextFrame());
+  EXPECT_EQ(Bytes(r.m_frameBuffer, r.m_frameBuffer + 16), Bytes(16, 0xAB));
+  EXPECT_EQ(r.m_nextFrame, 1u);
 }
 
 TEST(FSEQWriter, WritesA22FileWithTheProducerHeader) {

@@ -1,5 +1,6 @@
 // Replays the fuzz corpora of every harness and the inputs that once crashed or stalled the
-// library or the tool through the sequence harness, each with its peak memory checked.
+// library or the tool through the sequence harness, each with its peak memory checked, and
+// reads each through the sequential reader as through frame objects.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "FSEQFile.h"
 #include "PeakMemory.h"
+#include "SeqTestUtil.h"
 #include "WorkDir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
@@ -24,9 +26,10 @@ extern "C" const char* __asan_default_options() {
 namespace {
 
 // What one input may add to the peak beyond the reader's frame buffer: the library keeps
-// within about 64 MB beyond two frames of what the file's data fills, and these inputs fill
-// little. A buffer that grows with what a header or a block claims goes far past it.
-const uint64_t kLimit = uint64_t{64} << 20;
+// within its reading memory beyond two frames of what the file's data fills, and these
+// inputs fill little. A buffer that grows with what a header or a block claims goes far past
+// it.
+const uint64_t kLimit = seqtest::readingMemory();
 
 std::vector<std::string> inputsIn(const std::string& dir) {
   std::vector<std::string> files;
@@ -44,10 +47,15 @@ uint64_t declaredWidth(const std::string& bytes) {
   return seq ? (uint64_t{seq->highestChannel()} + 3) / 4 * 4 : 0;
 }
 
-TEST(FuzzReplay, EveryKnownInputRunsCleanWithinTheMemoryLimit) {
+std::vector<std::string> everyKnownInput() {
   std::vector<std::string> files = inputsIn(testsupport::dataPath("fuzz"));
   const std::vector<std::string> corpus = inputsIn(std::string(NORVEX_FUZZ_CORPUS));
   files.insert(files.end(), corpus.begin(), corpus.end());
+  return files;
+}
+
+TEST(FuzzReplay, EveryKnownInputRunsCleanWithinTheMemoryLimit) {
+  const std::vector<std::string> files = everyKnownInput();
   ASSERT_FALSE(files.empty());
   // The sanitizers end the run at the first fault; the harness itself always returns 0.
   for (const std::string& file : files) {
@@ -59,11 +67,30 @@ TEST(FuzzReplay, EveryKnownInputRunsCleanWithinTheMemoryLimit) {
         << file;
     if (testsupport::PeakMemory::heapMeasured()) {
       EXPECT_LE(uint64_t(peak.heapGrownKiB()), (kLimit + buffer) / 1024) << file;
-      EXPECT_LE(uint64_t(peak.residentGrownKiB()), (kLimit + buffer / 8) / 1024) << file;
+      EXPECT_LE(uint64_t(peak.residentGrownKiB()),
+                (kLimit + buffer / 8 + seqtest::readingMemoryShadow()) / 1024)
+          << file;
     } else {
       EXPECT_LE(uint64_t(peak.residentGrownKiB()), kLimit / 1024) << file;
     }
   }
+}
+
+TEST(FuzzReplay, EveryKnownInputReadsThroughTheReaderAsThroughFrameObjects) {
+  // Damaged and hostile files of every kind: the reader's frames, failures and log lines are
+  // those of the frame objects, frame for frame (frames of up to 64 K channels, the first 40).
+  const std::vector<std::string> files = everyKnownInput();
+  size_t compared = 0;
+  for (const std::string& file : files) {
+    const std::string bytes = testsupport::readFile(file);
+    if (declaredWidth(bytes) > (1u << 16)) continue;
+    testsupport::writeFile("input.fseq", bytes);
+    const seqtest::ReadPass reader = seqtest::readerPass("input.fseq", 40);
+    if (!reader.opened) continue;  // a source that the reader refuses has no frames to compare
+    seqtest::expectSamePasses(reader, seqtest::frameObjectPass("input.fseq", 40), file);
+    ++compared;
+  }
+  EXPECT_GT(compared, 100u);  // the corpora of the sequence and rewrite harnesses
 }
 
 }  // namespace

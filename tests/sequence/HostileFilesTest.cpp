@@ -45,7 +45,7 @@ Bytes hugeBlock() {
 }
 
 // One block of 1,000,000 channels x 300 frames of run blocks whose frame names zstd's largest
-// default window, 128 MiB, which the decoder would hold beside the frames: 9 KB.
+// default window, 128 MiB, which the decoder holds beside the frames and fills: 9 KB.
 Bytes largeWindowBlock(int windowLog) {
   std::vector<std::pair<uint32_t, uint8_t>> runs;
   const uint64_t raw = uint64_t{kHugeChannels} * 300;
@@ -103,17 +103,19 @@ struct HostileCase {
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
 
 // What a user's copy does with a file (its first frames through the reader into a new
-// file), and what random access does (the last frame, then early ones).
+// file), and then what random access does (the last frame, then early ones).
 void readAndCopy(const std::string& path) {
-  FSEQReader reader;
-  if (!reader.openSequence(path.c_str())) {
-    FSEQWriter writer;
-    const bool created = !writer.createSequence(
-        "out.fseq", reader.m_isVersion2, static_cast<int>(reader.m_stepTime),
-        static_cast<int>(reader.m_channelCount), static_cast<int>(reader.m_frameCount));
-    for (uint32_t f = 0; f < std::min<uint32_t>(reader.m_frameCount, 70); ++f) {
-      reader.readNextFrame();
-      if (created) writer.writeNextFrame(reader.m_frameBuffer);
+  {
+    FSEQReader reader;
+    if (!reader.openSequence(path.c_str())) {
+      FSEQWriter writer;
+      const bool created = !writer.createSequence(
+          "out.fseq", reader.m_isVersion2, static_cast<int>(reader.m_stepTime),
+          static_cast<int>(reader.m_channelCount), static_cast<int>(reader.m_frameCount));
+      for (uint32_t f = 0; f < std::min<uint32_t>(reader.m_frameCount, 70); ++f) {
+        reader.readNextFrame();
+        if (created) writer.writeNextFrame(reader.m_frameBuffer);
+      }
     }
   }
   auto seq = seqtest::open(path);
@@ -131,12 +133,14 @@ TEST_P(HostileFile, ReadingAndCopyingStayWithinTheMemoryBound) {
   seqtest::writeBytesToFile("hostile.fseq", c.make());
   const testsupport::PeakMemory peak;
   readAndCopy("hostile.fseq");
-  const uint64_t bound = (uint64_t{64} << 20) + 2 * c.filledWidth;
+  // One file is read at a time; each holds at most two frames that its data fills.
+  const uint64_t bound = seqtest::readingMemory() + 2 * c.filledWidth;
   // The reader's frame buffer has the declared width, made of zero pages that cost nothing
   // until written. Taken from the heap (below 64 MiB) it still counts there in full under
   // the sanitizer, and its shadow for a moment in the resident peak: allowed for.
   const uint64_t buffer = (c.declaredWidth + 3) / 4 * 4;
-  const uint64_t shadow = testsupport::PeakMemory::heapMeasured() ? buffer / 8 : 0;
+  const uint64_t shadow =
+      testsupport::PeakMemory::heapMeasured() ? buffer / 8 + seqtest::readingMemoryShadow() : 0;
   EXPECT_LE(uint64_t(peak.residentGrownKiB()), (bound + shadow) / 1024);
   if (testsupport::PeakMemory::heapMeasured()) {
     EXPECT_LE(uint64_t(peak.heapGrownKiB()), (bound + buffer) / 1024);
@@ -181,18 +185,27 @@ TEST(HostileFile, HugeDecodedBlockGivesItsFramesInAnyOrder) {
   }
 }
 
-TEST(HostileFile, ABlockNamingAWindowAbove32MiBIsRefusedAndOneOf32MiBDecodes) {
-  seqtest::writeBytesToFile("h25.fseq", largeWindowBlock(25));
-  seqtest::writeBytesToFile("h26.fseq", largeWindowBlock(26));
-  auto fits = seqtest::open("h25.fseq");
-  auto tooLarge = seqtest::open("h26.fseq");
+TEST(HostileFile, ABlockNamingAWindowOf128MiBDecodesAndOneNamingMoreIsRefused) {
+  seqtest::writeBytesToFile("h27.fseq", largeWindowBlock(27));
+  seqtest::writeBytesToFile("h28.fseq", largeWindowBlock(28));
+  auto fits = seqtest::open("h27.fseq");
+  auto tooLarge = seqtest::open("h28.fseq");
   ASSERT_TRUE(fits && tooLarge);
   bool ok = false;
   EXPECT_EQ(seqtest::frameBytes(*fits, 299, kHugeChannels, &ok), hugeBlockFrame(299));
   EXPECT_TRUE(ok);
-  seqtest::frameBytes(*tooLarge, 0, kHugeChannels, &ok);
-  EXPECT_FALSE(ok);
-  EXPECT_TRUE(seqtest::logHas("ERROR - ZSTD decompression of block 0 failed at frame 0: "));
+  EXPECT_FALSE(seqtest::logHas("ERROR - "));
+  for (uint32_t f : {0u, 1u}) {
+    seqtest::frameBytes(*tooLarge, f, kHugeChannels, &ok);
+    EXPECT_FALSE(ok) << f;
+  }
+  // The block lies at the channel-data offset, 40; the line comes once, for the block.
+  const std::vector<std::string> log = seqtest::logEntries();
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "ERROR - ZSTD block at offset 40 needs a window of 268435456 bytes; the "
+                       "limit is 134217728\n"),
+            1);
+  EXPECT_FALSE(seqtest::logHas("ERROR - ZSTD decompression of block"));
 }
 
 TEST(HostileFile, ExtendedDataHeldStaysWithinTheFileLength) {

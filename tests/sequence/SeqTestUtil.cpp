@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "FSEQBytes.h"
+#include "FSEQReader.h"
 #include "SystemTime.h"
+#include "V2ZSTDCompressionHandler.h"
 #include "WorkDir.h"
 
 namespace seqtest {
@@ -85,6 +87,66 @@ Bytes frameBytes(FSEQFile& seq, uint32_t frame, uint32_t width, bool* ok) {
   const bool copied = data->copyChannels(out.data(), width);
   if (ok != nullptr) *ok = copied;
   return out;
+}
+
+uint64_t readingMemory() {
+  return (uint64_t{1} << V2ZSTDCompressionHandler::kWindowLogMax) +
+         V2ZSTDCompressionHandler::kDecodeWindowBytes + V2ZSTDCompressionHandler::kReadChunkBytes +
+         (uint64_t{12} << 20);
+}
+
+uint64_t readingMemoryShadow() {
+  return (uint64_t{1} << V2ZSTDCompressionHandler::kWindowLogMax) / 8;
+}
+
+ReadPass readerPass(const std::string& path, uint32_t maxFrames) {
+  clearLog();
+  ReadPass pass;
+  {
+    FSEQReader reader;
+    pass.opened = !reader.openSequence(path.c_str());
+    const size_t width = pass.opened ? roundTo4(uint64_t{reader.m_channelCount}) : 0;
+    for (uint32_t f = 0; pass.opened && f < std::min(reader.m_frameCount, maxFrames); ++f) {
+      pass.copied.push_back(reader.readNextFrame());
+      pass.buffers.emplace_back(reader.m_frameBuffer, reader.m_frameBuffer + width);
+    }
+  }
+  pass.log = logEntries();
+  return pass;
+}
+
+ReadPass frameObjectPass(const std::string& path, uint32_t maxFrames) {
+  clearLog();
+  ReadPass pass;
+  {
+    std::unique_ptr<FSEQFile> seq(FSEQFile::openForReading(path));
+    pass.opened = seq != nullptr;
+    const uint32_t width = pass.opened ? seq->highestChannel() : 0;
+    std::vector<ChannelRange> all = {{0, width}};
+    if (pass.opened) seq->selectReadRanges(all, 0);
+    Bytes buffer(roundTo4(uint64_t{width}), 0);
+    for (uint32_t f = 0; pass.opened && f < std::min(seq->getSeqNumPeriods(), maxFrames); ++f) {
+      std::unique_ptr<FSEQFile::FrameData> frame(seq->getFrame(f));
+      Bytes next = buffer;
+      const bool copied = frame != nullptr && frame->copyChannels(next.data(), width);
+      if (copied) buffer = next;
+      pass.copied.push_back(copied);
+      pass.buffers.push_back(buffer);
+    }
+  }
+  pass.log = logEntries();
+  return pass;
+}
+
+void expectSamePasses(const ReadPass& reader, const ReadPass& frameObjects,
+                      const std::string& what) {
+  EXPECT_EQ(reader.opened, frameObjects.opened) << what;
+  EXPECT_EQ(reader.copied, frameObjects.copied) << what;
+  ASSERT_EQ(reader.buffers.size(), frameObjects.buffers.size()) << what;
+  for (size_t f = 0; f < reader.buffers.size(); ++f) {
+    ASSERT_EQ(reader.buffers[f], frameObjects.buffers[f]) << what << ", frame " << f;
+  }
+  EXPECT_EQ(reader.log, frameObjects.log) << what;
 }
 
 Bytes zstdSequence(uint32_t channels, uint32_t frames, const std::vector<ReadyBlock>& blocks,

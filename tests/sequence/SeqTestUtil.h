@@ -40,6 +40,33 @@ std::unique_ptr<FSEQFile> open(const std::string& path);
 // getFrame gives no frame; ok tells copyChannels' result.
 Bytes frameBytes(FSEQFile& seq, uint32_t frame, uint32_t width, bool* ok = nullptr);
 
+// What reading one file may add to the peak memory beyond the frames that its data fills:
+// the history window that a zstd block may name, the zstd handler's decoded frames and the
+// piece of a block that it reads at a time, and 12 MiB for the rest (a writer's compressor
+// among them).
+uint64_t readingMemory();
+// Under AddressSanitizer the resident peak also holds, for a moment, the shadow of every
+// large block allocated: that of the history window, one eighth of it.
+uint64_t readingMemoryShadow();
+
+// One sequential pass over a source's first frames: whether the source opened, whether each
+// frame was copied, the frame buffer after each frame, and the log the pass wrote.
+struct ReadPass {
+  bool opened = false;
+  std::vector<bool> copied;
+  std::vector<Bytes> buffers;
+  std::vector<std::string> log;
+};
+// Through the sequential reader.
+ReadPass readerPass(const std::string& path, uint32_t maxFrames);
+// The same through frame objects, as the reader once took them: all channels selected, then
+// per frame getFrame and copyChannels into a copy of the buffer, which is kept only when the
+// whole frame was copied (a frame that fails leaves the buffer as it was).
+ReadPass frameObjectPass(const std::string& path, uint32_t maxFrames);
+// Both passes give the same frames, the same failures and the same log lines.
+void expectSamePasses(const ReadPass& reader, const ReadPass& frameObjects,
+                      const std::string& what);
+
 // A version-2 zstd sequence assembled from ready blocks, as another writer may lay it out:
 // one index entry per block (its first frame and length), the blocks back to back from the
 // channel-data offset and, when given, extended data after them, named by an "FC" record.

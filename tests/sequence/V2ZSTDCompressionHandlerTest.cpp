@@ -338,6 +338,31 @@ TEST(ZstdRead, CorruptBlockIsReportedNotDecodedAsData) {
   EXPECT_TRUE(ok);
 }
 
+TEST(ZstdRead, AWindowBeyondTheLimitIsReportedFromTheZstdFrameThatNamesIt) {
+  // One block of two zstd frames: frames 0-3 in one of a 128 KiB window, frames 4-7 in one
+  // that names 512 MiB. Behind the block, extended data of a third zstd frame.
+  Bytes block = seqtest::runFrame({{64, 9}});
+  const Bytes second = seqtest::runFrame({{64, 4}}, 29);
+  block.insert(block.end(), second.begin(), second.end());
+  seqtest::writeBytesToFile(
+      "w.fseq", seqtest::zstdSequence(16, 8, {{0, block}}, seqtest::runFrame({{16, 1}}, 30)));
+  FSEQReader reader;
+  ASSERT_FALSE(reader.openSequence("w.fseq"));
+  for (uint32_t f = 0; f < 4; ++f) {
+    ASSERT_TRUE(reader.readNextFrame()) << f;
+    EXPECT_EQ(Bytes(reader.m_frameBuffer, reader.m_frameBuffer + 16), Bytes(16, 9));
+  }
+  for (uint32_t f = 4; f < 8; ++f) EXPECT_FALSE(reader.readNextFrame()) << f;
+  EXPECT_EQ(Bytes(reader.m_frameBuffer, reader.m_frameBuffer + 16), Bytes(16, 9));
+  // The block starts at the channel-data offset, 60: after the index entry and the record.
+  const std::vector<std::string> log = seqtest::logEntries();
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "ERROR - ZSTD block at offset 60 needs a window of 536870912 bytes; the "
+                       "limit is 134217728\n"),
+            1)
+      << seqtest::logText();
+}
+
 TEST(ZstdRead, OutOfOrderIndexEntriesDoNotUnderflow) {
   Written w = writeZstd(8, 25);
   Bytes file = w.file;
