@@ -4,6 +4,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -163,7 +167,7 @@ std::vector<ScaleRun> PlanScaling(uint32_t frameChannels) {
 
 // Blocks of a fixed length vectorise at every optimisation level that vectorises at all; the
 // few bytes after the last block go one by one. At 100 percent every byte stays as it is.
-// On x86-64 a second copy for 32-byte vectors is chosen at start where the processor has them.
+// On x86-64 a copy for 32-byte vectors is chosen at start where the processor has them.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define NORVEX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
@@ -173,16 +177,54 @@ std::vector<ScaleRun> PlanScaling(uint32_t frameChannels) {
 const size_t kBlock = 32;
 const uint64_t kMaxPercentMap = uint64_t{64} << 20;
 
-NORVEX_VECTOR_CLONES
-void ScaleChannels(uint8_t* bytes, size_t count, uint32_t percent) {
-  if (percent >= 100) return;
-  const uint16_t p = static_cast<uint16_t>(percent);
-  size_t i = 0;
-  for (; i + kBlock <= count; i += kBlock) {
+namespace {
+
+void ScaleBlocksPortable(uint8_t* bytes, size_t blocks, uint16_t p) {
+  for (size_t i = 0; i < blocks * kBlock; i += kBlock) {
     uint8_t* block = bytes + i;
     for (size_t k = 0; k < kBlock; ++k) block[k] = Scaled(block[k], p);
   }
-  for (; i < count; ++i) bytes[i] = Scaled(bytes[i], p);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// One percent for a whole stretch, the case of every model set alike, which the compilers do
+// not vectorise well: b * p / 100 is the high half of b * m for m = ceil(p * 65536 / 100), as
+// m's excess over p * 65536 / 100 adds less than 255 / 65536 to a quotient whose fraction is at
+// most 99 / 100 (m fits 16 bits for p below 100).
+__attribute__((target("avx2"))) void ScaleBlocksAvx2(uint8_t* bytes, size_t blocks, uint16_t p) {
+  const uint16_t m = static_cast<uint16_t>((uint32_t{p} * 65536u + 99u) / 100u);
+  const __m256i factor = _mm256_set1_epi16(static_cast<short>(m));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i three = _mm256_set1_epi8(3);
+  for (size_t i = 0; i < blocks * kBlock; i += kBlock) {
+    auto* block = reinterpret_cast<__m256i*>(bytes + i);
+    const __m256i b = _mm256_loadu_si256(block);
+    const __m256i low = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(b, zero), factor);
+    const __m256i high = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(b, zero), factor);
+    const __m256i v = _mm256_packus_epi16(low, high);
+    const __m256i darkened =
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(b, zero), _mm256_cmpeq_epi8(v, zero));
+    _mm256_storeu_si256(block, _mm256_or_si256(v, _mm256_and_si256(darkened, three)));
+  }
+}
+
+void (*ChooseScaleBlocks())(uint8_t*, size_t, uint16_t) {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? ScaleBlocksAvx2 : ScaleBlocksPortable;
+}
+#else
+void (*ChooseScaleBlocks())(uint8_t*, size_t, uint16_t) { return ScaleBlocksPortable; }
+#endif
+
+}  // namespace
+
+void ScaleChannels(uint8_t* bytes, size_t count, uint32_t percent) {
+  if (percent >= 100) return;
+  static void (*const scaleBlocks)(uint8_t*, size_t, uint16_t) = ChooseScaleBlocks();
+  const uint16_t p = static_cast<uint16_t>(percent);
+  const size_t blocks = count / kBlock;
+  scaleBlocks(bytes, blocks, p);
+  for (size_t i = blocks * kBlock; i < count; ++i) bytes[i] = Scaled(bytes[i], p);
 }
 
 // A percent of 100 in the map gives every byte back as it was, without a test.
@@ -232,7 +274,8 @@ ScalePlan PlanFrameScaling(uint32_t frameChannels) {
   ScalePlan plan;
   plan.runs = PlanScaling(frameChannels);
   plan.wide = frameChannels > kWideFrame;
-  if (plan.runs.empty()) return plan;
+  // One run (every dimmed model at one percent, side by side) is faster scaled as it is.
+  if (plan.runs.size() < 2) return plan;
   uint64_t end = 0;
   for (const ScaleRun& run : plan.runs) {
     if (run.start < end) return plan;  // overlapping models scale one after the other

@@ -40,10 +40,11 @@ void ScaleChannels(uint8_t* bytes, size_t count, uint32_t percent);
 // Each byte with its own percent of 0 to 100, by the same rule; 100 leaves a byte as it is.
 void ScaleChannelsBy(uint8_t* bytes, const uint8_t* percents, size_t count);
 
-// How each frame of a file is scaled: the runs in model order and, when no two of them overlap
-// (models read from a show never do) and they span at most 64 Mi channels, the percent of
-// every channel from the first run's start to the last run's end, 100 between runs, so that a
-// show of many small models at different percents costs one pass over that stretch.
+// How each frame of a file is scaled: the runs in model order and, when there are several, no
+// two of them overlap (models read from a show never do) and they span at most 64 Mi channels,
+// the percent of every channel from the first run's start to the last run's end, 100 between
+// runs, so that a show of many small models at different percents costs one pass over that
+// stretch.
 struct ScalePlan {
   std::vector<ScaleRun> runs;
   uint32_t first = 0;
