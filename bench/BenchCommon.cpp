@@ -113,6 +113,10 @@ void makeSource(const char* name, uint32_t version, uint32_t channels, uint32_t 
     seq->appendFrame(f, frame.data());
   }
   seq->finishWriting();
+  seq.reset();
+  // On disk before any run is timed: its writeback would otherwise fall into the first runs,
+  // and an fsync of theirs waits behind it.
+  syncToDisk(name);
 }
 
 // Plain zstd: decompress the source's blocks, compress the same frames into blocks laid out
@@ -237,6 +241,9 @@ double seconds(const std::function<void()>& run) {
 std::pair<double, double> pairedMedian(const std::function<void()>& a,
                                        const std::function<void()>& b, int runs) {
   std::vector<double> ta, tb;
+  // A first pair untimed: the page cache, the allocator and the processor's clock settle.
+  a();
+  b();
   for (int i = 0; i < runs; ++i) {
     ta.push_back(seconds(a));
     tb.push_back(seconds(b));
