@@ -3,6 +3,7 @@
 #include "BenchCommon.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zstd.h>
@@ -233,6 +234,10 @@ uint32_t argumentOr(int argc, char** argv, int i, uint32_t fallback) {
 }
 
 double seconds(const std::function<void()>& run) {
+  // Each run starts from a heap given back to the system, so that none inherits what the run
+  // before it freed: a copy after a copy of its own kind finds its buffers' pages in place,
+  // one after the other kind faults them in afresh.
+  malloc_trim(0);
   const auto start = std::chrono::steady_clock::now();
   run();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
