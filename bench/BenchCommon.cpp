@@ -234,10 +234,6 @@ uint32_t argumentOr(int argc, char** argv, int i, uint32_t fallback) {
 }
 
 double seconds(const std::function<void()>& run) {
-  // Each run starts from a heap given back to the system, so that none inherits what the run
-  // before it freed: a copy after a copy of its own kind finds its buffers' pages in place,
-  // one after the other kind faults them in afresh.
-  malloc_trim(0);
   const auto start = std::chrono::steady_clock::now();
   run();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -249,8 +245,13 @@ std::pair<double, double> pairedMedian(const std::function<void()>& a,
   // A first pair untimed: the page cache, the allocator and the processor's clock settle.
   a();
   b();
+  // Each timed run starts from a heap given back to the system, so that neither inherits what
+  // the other freed: a copy after a copy of its own kind finds its buffers' pages in place,
+  // one after the other kind faults them in afresh.
   for (int i = 0; i < runs; ++i) {
+    malloc_trim(0);
     ta.push_back(seconds(a));
+    malloc_trim(0);
     tb.push_back(seconds(b));
   }
   std::sort(ta.begin(), ta.end());
