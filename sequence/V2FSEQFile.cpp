@@ -91,16 +91,25 @@ V2FSEQFile::V2FSEQFile(const std::string& filename, FILE* file, const std::vecto
 V2FSEQFile::~V2FSEQFile() = default;
 
 void V2FSEQFile::makeCompressionHandler() {
+  const auto makePlain = [this] {
+    auto plain = std::make_unique<V2NoneCompressionHandler>(this);
+    m_plainFrames = plain.get();
+    m_zstdFrames = nullptr;
+    m_frameHandler = std::move(plain);
+  };
   if (m_compressionType == NoCompression) {
-    m_frameHandler = std::make_unique<V2NoneCompressionHandler>(this);
+    makePlain();
   } else if (m_compressionType == ZstdCompression) {
-    m_frameHandler = std::make_unique<V2ZSTDCompressionHandler>(this);
+    auto zstd = std::make_unique<V2ZSTDCompressionHandler>(this);
+    m_zstdFrames = zstd.get();
+    m_plainFrames = nullptr;
+    m_frameHandler = std::move(zstd);
   } else if (m_compressionType == ZlibCompression) {
     logErrorMessage(1, "No support for zlib compression");
   }
   if (!m_frameHandler) {
     logDebugMessage(1, "Creating a default none compression handler. %d", m_compressionType);
-    m_frameHandler = std::make_unique<V2NoneCompressionHandler>(this);
+    makePlain();
   }
 }
 
@@ -166,14 +175,9 @@ FSEQFile::FrameData* V2FSEQFile::getFrame(uint32_t frame) {
 bool V2FSEQFile::copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels) {
   if (!mayReadFrame(frame) || m_readRangesTooLarge) return false;
   try {
-    V2Handler* handler = m_frameHandler.get();
-    if (auto* zstd = dynamic_cast<V2ZSTDCompressionHandler*>(handler)) {
-      return zstd->copyFrameTo(frame, dst, maxChannels);
-    }
-    if (auto* none = dynamic_cast<V2NoneCompressionHandler*>(handler)) {
-      return none->copyFrameTo(frame, dst, maxChannels);
-    }
-    return false;  // makeCompressionHandler makes no other kind
+    if (m_zstdFrames != nullptr) return m_zstdFrames->copyFrameTo(frame, dst, maxChannels);
+    if (m_plainFrames != nullptr) return m_plainFrames->copyFrameTo(frame, dst, maxChannels);
+    return false;
   } catch (...) {
     logHandlerFailure();
     return false;

@@ -11,6 +11,8 @@
 #include "FSEQFile.h"
 
 class V2Handler;
+class V2NoneCompressionHandler;
+class V2ZSTDCompressionHandler;
 
 class V2FSEQFile : public FSEQFile {
  public:
@@ -59,4 +61,8 @@ class V2FSEQFile : public FSEQFile {
 
   // The selected ranges add up to more than a frame object can hold (over 32 bits).
   bool m_readRangesTooLarge = false;
+  // m_frameHandler by its kind, as makeCompressionHandler made it: copyFrameTo runs for every
+  // frame and takes the kind from here.
+  V2NoneCompressionHandler* m_plainFrames = nullptr;
+  V2ZSTDCompressionHandler* m_zstdFrames = nullptr;
 };
