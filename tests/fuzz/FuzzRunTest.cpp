@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Process.h"
+#include "ChildProcess.h"
 #include "WorkDir.h"
 
 namespace {

@@ -1,12 +1,16 @@
-// Child processes for the tests and the folder events they cause.
+// Child processes for the tests, the programs they start and the folder events they cause.
 #include "ChildProcess.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+
+extern char** environ;
 
 namespace testsupport {
 
@@ -19,6 +23,45 @@ int statusOfChild(const std::function<void()>& body) {
   int status = -1;
   if (pid > 0) waitpid(pid, &status, 0);
   return status;
+}
+
+pid_t startProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  // Everything is made before the fork: the child only changes folder, files and group.
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    bool replaced = false;
+    for (const std::string& setting : options.settings) {
+      const size_t name = setting.find('=') + 1;
+      replaced = replaced || std::strncmp(*entry, setting.c_str(), name) == 0;
+    }
+    if (!replaced) environment.emplace_back(*entry);
+  }
+  environment.insert(environment.end(), options.settings.begin(), options.settings.end());
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> args(argv);
+  std::vector<char*> argp;
+  for (std::string& arg : args) argp.push_back(arg.data());
+  argp.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (options.ownGroup) setpgid(0, 0);
+  if (!options.folder.empty() && chdir(options.folder.c_str()) != 0) _exit(127);
+  if (!options.output.empty()) {
+    const int out = open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(out, STDERR_FILENO) < 0) _exit(127);
+  }
+  execve(argp[0], argp.data(), envp.data());
+  _exit(127);
+}
+
+int runProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+  const pid_t pid = startProcess(argv, options);
+  if (pid < 0) return -1;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid ? status : -1;
 }
 
 pid_t endedProcessId() {

@@ -18,7 +18,6 @@
 #include "ChildProcess.h"
 #include "Norvex_Dimming.h"
 #include "Norvex_DimmingDlg.h"
-#include "Process.h"
 #include "ShowData.h"
 #include "ShowDataTestUtil.h"
 #include "WorkDir.h"

@@ -90,18 +90,6 @@ void readModels(CNorvexDimmingDlg& dlg, const std::vector<ShowModel>& models) {
   dlg.ReadEffectsFile();
 }
 
-std::vector<std::string> tagsInStartOrder() {
-  std::vector<std::string> tags;
-  for (const CModelRecord* model : g_models) tags.push_back(model->m_strDisplayAs.GetString());
-  return tags;
-}
-
-std::vector<std::string> tagsInNameOrder() {
-  std::vector<std::string> tags;
-  for (uint32_t k : g_nameOrder) tags.push_back(g_models.at(k)->m_strDisplayAs.GetString());
-  return tags;
-}
-
 std::string repeat(const std::string& piece, size_t times) {
   std::string out;
   for (size_t i = 0; i < times; ++i) out += piece;
@@ -439,8 +427,8 @@ TEST(ReadEffectsFile, KeepsEqualStartsInFileOrderAndNamesEqualApartFromCaseInSta
     CNorvexDimmingDlg dlg;
     ControlDriver driver(dlg);
     readModels(dlg, row.models);
-    EXPECT_EQ(tagsInStartOrder(), row.startOrder);
-    EXPECT_EQ(tagsInNameOrder(), row.nameOrder);
+    EXPECT_EQ(showtest::modelNames(&CModelRecord::m_strDisplayAs), row.startOrder);
+    EXPECT_EQ(showtest::namesInNameOrder(&CModelRecord::m_strDisplayAs), row.nameOrder);
     std::vector<std::string> lines;
     for (uint32_t k : g_nameOrder) lines.push_back("100 :  " + std::string(g_models[k]->m_strName));
     EXPECT_EQ(driver.lines(IDC_MODEL_LIST), lines);
@@ -485,8 +473,8 @@ TEST(ReadEffectsFile, OrdersAShowFullOfTiesAsPlacingModelsOneByOneWould) {
   CNorvexDimmingDlg dlg;
   ControlDriver driver(dlg);
   readModels(dlg, models);
-  EXPECT_EQ(tagsInStartOrder(), startOrder);
-  EXPECT_EQ(tagsInNameOrder(), nameOrder);
+  EXPECT_EQ(showtest::modelNames(&CModelRecord::m_strDisplayAs), startOrder);
+  EXPECT_EQ(showtest::namesInNameOrder(&CModelRecord::m_strDisplayAs), nameOrder);
   const std::vector<std::string> lines = driver.lines(IDC_MODEL_LIST);
   ASSERT_EQ(lines.size(), models.size());
   for (size_t k = 0; k < byName.size(); ++k) {

@@ -73,16 +73,16 @@ std::vector<ControllerView> controllers() {
   return views;
 }
 
-std::vector<std::string> modelNames() {
-  std::vector<std::string> names;
-  for (const CModelRecord* model : g_models) names.push_back(model->m_strName.GetString());
-  return names;
+std::vector<std::string> modelNames(CString CModelRecord::*field) {
+  std::vector<std::string> texts;
+  for (const CModelRecord* model : g_models) texts.push_back((model->*field).GetString());
+  return texts;
 }
 
-std::vector<std::string> namesInNameOrder() {
-  std::vector<std::string> names;
-  for (uint32_t k : g_nameOrder) names.push_back(g_models.at(k)->m_strName.GetString());
-  return names;
+std::vector<std::string> namesInNameOrder(CString CModelRecord::*field) {
+  std::vector<std::string> texts;
+  for (uint32_t k : g_nameOrder) texts.push_back((g_models.at(k)->*field).GetString());
+  return texts;
 }
 
 }  // namespace showtest

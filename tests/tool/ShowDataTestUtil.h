@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ShowData.h"
+
 namespace showtest {
 
 // Deletes every record, empties every list and forgets the show folder.
@@ -46,8 +48,9 @@ struct ControllerView {
 void PrintTo(const ControllerView& c, std::ostream* os);
 std::vector<ControllerView> controllers();
 
-// The models' names in g_models order, and in name order.
-std::vector<std::string> modelNames();
-std::vector<std::string> namesInNameOrder();
+// A text of every model (its name unless another field is given) in g_models order, and in
+// name order.
+std::vector<std::string> modelNames(CString CModelRecord::*field = &CModelRecord::m_strName);
+std::vector<std::string> namesInNameOrder(CString CModelRecord::*field = &CModelRecord::m_strName);
 
 }  // namespace showtest
