@@ -152,12 +152,16 @@ std::string LinkTarget(std::string path) {
 }
 
 WriteProbe ProbeForWriting(const char* path, struct stat* status) {
-  const int fd = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? WriteProbe::Absent : WriteProbe::Refused;
-  const bool regular = fstat(fd, status) == 0 && S_ISREG(status->st_mode);
+  const int fd = OpenRegularFile(path, O_WRONLY);
+  if (fd < 0) {
+    if (errno == ENOENT) return WriteProbe::Absent;
+    if (errno == EINVAL) errno = 0;  // it opened, but is no regular file
+    return WriteProbe::Refused;
+  }
+  const bool known = fstat(fd, status) == 0;
   close(fd);
   errno = 0;
-  return regular ? WriteProbe::Writable : WriteProbe::Refused;
+  return known ? WriteProbe::Writable : WriteProbe::Refused;
 }
 
 CReplacementFile::~CReplacementFile() { Discard(); }
