@@ -4,7 +4,7 @@
 # is its working folder (Config.txt, Models.csv, FSEQ_LOG.txt and the dimmed sequences).
 #   ./build.sh run     build the tool and start it
 #   ./build.sh test    build everything with the sanitizers and run every test (headless)
-#   ./build.sh build   build the tool and the tests without running anything
+#   ./build.sh build   build what ./build.sh test runs (both presets) without running anything
 #   ./build.sh bench   build and run the copy, rewrite and load benchmarks
 #   ./build.sh fuzz    build the fuzz harnesses with clang and run each for a short while
 set -euo pipefail
@@ -46,6 +46,7 @@ case "$cmd" in
   build)
     install_missing "${packages[@]}"
     build_preset test
+    build_preset release  # one test starts the tool through "./build.sh run"
     ;;
   run)
     install_missing "${packages[@]}"
@@ -60,7 +61,8 @@ case "$cmd" in
     QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ./build/bench/bench/load_bench
     ;;
   fuzz)
-    install_missing "${packages[@]}" clang libclang-rt-14-dev python3
+    # The sanitizer runtime that goes with the installed clang, whichever version it is.
+    install_missing "${packages[@]}" clang libclang-rt-dev python3
     build_preset fuzz
     ./fuzz/run.sh build/fuzz/fuzz "${@:2}"
     ;;

@@ -6,14 +6,13 @@
 # the run exits with 1 when a harness left one or exited with an error without leaving one;
 # slow-unit-* inputs are printed too but fail nothing. Each grown corpus is minimised into
 # <folder>/merged; FUZZ_UPDATE_CORPUS=1 puts the minimised corpora in place of the committed ones
-# (not those of a harness that failed). FUZZ_HARNESSES="rewrite config" runs only those;
-# FUZZ_JOBS sets how many run at once. The work folder is made in $TMPDIR (default /tmp).
+# (not those of a harness that failed). FUZZ_HARNESSES="rewrite config" runs only those (an
+# unknown name ends the run at once with status 2 and the known names); FUZZ_JOBS sets how many
+# run at once. The work folder is made in $TMPDIR (default /tmp).
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/norvex-fuzz-XXXXXX")
-python3 "$here/make_seeds.py" "$work/seeds"
 
 # Huge allocations come back null, as they may on a real machine, instead of aborting. A
 # small quarantine keeps freed blocks from counting as resident.
@@ -29,12 +28,23 @@ limits=(-rss_limit_mb=1024 -malloc_limit_mb=4097 -timeout=10)
 harnesses=("sequence sequence 70000" "rewrite sequence 16384" "show_xml xml 8192"
            "config config 4096")
 if [ -n "${FUZZ_HARNESSES:-}" ]; then
+  known=()
+  for h in "${harnesses[@]}"; do known+=("${h%% *}"); done
+  # A mistyped name would run nothing and pass: it is refused before anything runs.
+  for name in $FUZZ_HARNESSES; do
+    if [[ " ${known[*]} " != *" $name "* ]]; then
+      echo "unknown harness in FUZZ_HARNESSES: $name (known: ${known[*]})" >&2
+      exit 2
+    fi
+  done
   chosen=()
   for h in "${harnesses[@]}"; do
     [[ " $FUZZ_HARNESSES " == *" ${h%% *} "* ]] && chosen+=("$h")
   done
   harnesses=("${chosen[@]}")
 fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/norvex-fuzz-XXXXXX")
+python3 "$here/make_seeds.py" "$work/seeds"
 jobs=${FUZZ_JOBS:-$(( $(nproc 2>/dev/null || echo 2) / 2 ))}
 (( jobs < 1 )) && jobs=1
 (( jobs > 4 )) && jobs=4

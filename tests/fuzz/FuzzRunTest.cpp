@@ -148,3 +148,24 @@ TEST(FuzzRun, FailsWhenAHarnessLeavesAFailingInputOrAnErrorAndNamesEachInput) {
     }
   }
 }
+
+// A mistyped name would otherwise run nothing and pass.
+TEST(FuzzRun, AnUnknownHarnessNameIsRefusedWithTheKnownNamesBeforeAnythingRuns) {
+  const std::string here = std::filesystem::current_path().string();
+  ASSERT_EQ(mkdir("bin", 0755), 0);
+  ASSERT_EQ(mkdir("tmp", 0755), 0);
+  writeStandIn(here + "/bin", {"config", {"crash-x"}, 77, 0});
+  testsupport::ProcessOptions options;
+  options.settings = {"FUZZ_HARNESSES=config rewite", "FUZZ_UPDATE_CORPUS=0",
+                      "TMPDIR=" + here + "/tmp"};
+  options.output = here + "/run.log";
+  const int status = testsupport::runProcess({NORVEX_FUZZ_RUN, here + "/bin", "1"}, options);
+  const std::string output = testsupport::readFile(options.output);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 2) << output;
+  EXPECT_NE(output.find("rewite"), std::string::npos) << output;
+  EXPECT_NE(output.find("known: sequence rewrite show_xml config"), std::string::npos) << output;
+  // Neither the known harness ran nor a work folder was made.
+  EXPECT_EQ(output.find("config:"), std::string::npos) << output;
+  EXPECT_TRUE(std::filesystem::is_empty(here + "/tmp"));
+}

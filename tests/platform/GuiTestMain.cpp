@@ -6,6 +6,8 @@
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // Listing the tests (ctest does it before every run) needs no window system.
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   platformtesting::GuiSession session(argc, argv);
   testsupport::installFreshWorkDir();
   return RUN_ALL_TESTS();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,26 @@ ProgramRun runUntilModelsCsv(const std::vector<std::string>& argv,
   return run;
 }
 
+// Empty when the checkout's release build of the program has nothing left to build; else what
+// would be built, from make's dry run of it (the preset's Unix Makefiles).
+std::string releaseBuildWork(const std::string& checkout) {
+  const std::string log = std::filesystem::absolute("release-dry-run.log").string();
+  testsupport::ProcessOptions options;
+  options.output = log;
+  const int status = testsupport::runProcess(
+      {"/usr/bin/make", "-C", checkout + "/build/release", "-n", "Norvex_Dimming"}, options);
+  const std::string output = testsupport::readFile(log);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "no release build: " + output;
+  std::string work;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Building ") != std::string::npos || line.find("Linking ") != std::string::npos) {
+      work += line + "\n";
+    }
+  }
+  return work;
+}
+
 }  // namespace
 
 TEST(NorvexDimmingApp, RunsTheDialogModallyAndEndsThroughCancel) {
@@ -127,10 +148,13 @@ TEST(NorvexDimmingApp, TheProgramStartsFromTheConfigFileInItsWorkingFolder) {
 }
 
 // build.sh builds in the checkout and starts the program in the folder it was called from. The
-// release build is normally there (./build.sh test makes it first); should it not be, the bound
-// leaves time to make it. Installing packages is stubbed out: with everything installed, none
-// is asked for.
+// release build is made before the tests run (./build.sh test and ./build.sh build make it), so
+// that its build step here has nothing to do and the bound is only the program's start; a
+// release build that is not up to date fails at once. Installing packages is stubbed out: with
+// everything installed, none is asked for.
 TEST(NorvexDimmingApp, BuildShRunStartsTheProgramInTheFolderItIsCalledFrom) {
+  const std::string work = releaseBuildWork(NORVEX_CHECKOUT);
+  ASSERT_EQ(work, "") << "the release build is not up to date: run ./build.sh build first";
   std::string expected;
   const std::string config = prepareRunFolder(expected);
   const std::string checkout = NORVEX_CHECKOUT;
