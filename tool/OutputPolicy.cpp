@@ -43,20 +43,25 @@ bool IsToolFilePlace(const std::string& path) {
 std::string OutputRefusal(const char* outputName, const char* source,
                           const std::vector<std::string>& listedSources) {
   if (IsToolFileName(outputName)) return kOwnFile;
+  // What the name holds is told first, links followed: a listed source or a file of the tool's
+  // is refused as what it is, also where it could not be written anyway.
   struct stat output;
-  const WriteProbe probe = ProbeForWriting(outputName, &output);
-  if (probe == WriteProbe::Refused) {
+  if (stat(outputName, &output) == 0) {
+    for (const char* own : kToolFiles) {
+      if (SameFile(output, own)) return kOwnFile;
+    }
+    const std::string listedSource = "it is the listed source ";
+    if (SameFile(output, source)) return listedSource + source;
+    for (const std::string& listed : listedSources) {
+      if (SameFile(output, listed.c_str())) return listedSource + listed;
+    }
+  } else if (errno == ENOENT && IsToolFilePlace(LinkTarget(outputName))) {
+    return kOwnFile;
+  }
+  struct stat writable;
+  if (ProbeForWriting(outputName, &writable) == WriteProbe::Refused) {
     if (errno == EISDIR) return "it is a folder";
     return errno != 0 ? std::strerror(errno) : "it is not a regular file";
-  }
-  if (probe == WriteProbe::Absent) return IsToolFilePlace(LinkTarget(outputName)) ? kOwnFile : "";
-  for (const char* own : kToolFiles) {
-    if (SameFile(output, own)) return kOwnFile;
-  }
-  const std::string listedSource = "it is the listed source ";
-  if (SameFile(output, source)) return listedSource + source;
-  for (const std::string& listed : listedSources) {
-    if (SameFile(output, listed.c_str())) return listedSource + listed;
   }
   return "";
 }

@@ -417,6 +417,42 @@ TEST_F(RewriteRun, AnOutputThatWouldReplaceAListedSourceIsRefused) {
   EXPECT_FALSE(partialLeft());
 }
 
+// Read-only listed sources in the working folder, run with the permission checks a user meets
+// (also as root): the source itself, and one that another source's output would replace. The
+// log names them as listed sources, not as files that cannot be written.
+TEST_F(RewriteRun, AReadOnlyListedSourceIsRefusedAsTheListedSource) {
+  const std::vector<Bytes> frames = {{200, 100, 50, 25}};
+  writeSequence("Show.fseq", 1, NoCompression, frames, 4);
+  writeSequence("Other.fseq", 1, NoCompression, frames, 4);
+  writeSequence(inShows("Other.fseq"), 2, ZstdCompression, frames, 4);
+  const std::vector<std::string> sources = {"Show.fseq", "Other.fseq", "shows/Other.fseq"};
+  std::vector<std::string> before;
+  for (const std::string& s : sources) before.push_back(testsupport::readFile(s));
+  ASSERT_EQ(chmod("Show.fseq", 0444), 0);
+  ASSERT_EQ(chmod("Other.fseq", 0444), 0);
+  list(workingFolder() + "/Show.fseq");
+  list(workingFolder() + "/Other.fseq");
+  list(inShows("Other.fseq"));
+  installModels({{0, 4, 30}});
+  expectRefusals(3);
+  {
+    testsupport::PermissionsApply permissions;
+    ASSERT_TRUE(permissions.applied());
+    run();
+  }
+  // The list's own order: "Other.fseq", "Show.fseq", then the folder "shows".
+  EXPECT_EQ(seen(), refusals({"Other.fseq", "Show.fseq", "Other.fseq"}));
+  const std::string listed = "refused: it is the listed source " + workingFolder();
+  EXPECT_EQ(refusalLog(),
+            (std::vector<std::string>{"Output Other.fseq " + listed + "/Other.fseq",
+                                      "Output Show.fseq " + listed + "/Show.fseq",
+                                      "Output Other.fseq " + listed + "/Other.fseq"}));
+  for (size_t i = 0; i < sources.size(); ++i) {
+    EXPECT_EQ(testsupport::readFile(sources[i]), before[i]) << sources[i];
+  }
+  EXPECT_FALSE(partialLeft());
+}
+
 TEST_F(RewriteRun, ATruncatedSourceIsReportedAndLeavesNoOutputAndAnEarlierOneAsItWas) {
   struct Row {
     const char* name;
