@@ -67,7 +67,8 @@ std::vector<std::string> ListedSources() {
   return paths;
 }
 
-// The output written beside its place and put there once complete, or why it cannot be.
+// The output written beside its place and put there once complete, or why it cannot be; the
+// log tells which output the temporary is.
 std::string OpenOutput(CReplacementFile& output, const char* outputName, const char* source) {
   std::string refusal = OutputRefusal(outputName, source, ListedSources());
   if (refusal.empty() && !output.Open(outputName, TemporaryName::PartialOutput)) {
@@ -75,6 +76,9 @@ std::string OpenOutput(CReplacementFile& output, const char* outputName, const c
   }
   if (!refusal.empty()) {
     logErrorMessage(1, "Output %s refused: %s\n", outputName, refusal.c_str());
+  } else {
+    // The library's lines name the temporary, which is gone by the time the log is read.
+    logInfoMessage(1, "Writing %s as %s\n", outputName, output.Temporary());
   }
   return refusal;
 }

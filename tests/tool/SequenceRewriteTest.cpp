@@ -8,12 +8,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -488,6 +491,73 @@ TEST_F(RewriteRun, ATruncatedSourceIsReportedAndLeavesNoOutputAndAnEarlierOneAsI
     EXPECT_EQ(testsupport::readFile(row.name), "an earlier output") << row.name;
   }
   EXPECT_FALSE(partialLeft());
+}
+
+// The library's lines name the temporary that an output is written as, a name that is gone
+// once the file is done (and that a later output may take again): a "Writing" line before them
+// names the output it is, for a file that fails as for one that is put in place.
+TEST_F(RewriteRun, EveryTemporaryTheLogNamesIsNamedFirstWithItsOutput) {
+  std::vector<Bytes> frames;
+  for (uint32_t f = 0; f < 40; ++f) {
+    Bytes frame(64);
+    for (size_t c = 0; c < frame.size(); ++c) frame[c] = static_cast<uint8_t>(f * 7 + c * 13);
+    frames.push_back(frame);
+  }
+  writeSequence(inShows("cut.fseq"), 2, ZstdCompression, frames, 64);
+  std::string bytes = testsupport::readFile(inShows("cut.fseq"));
+  bytes.resize(bytes.size() - 100);  // the last frames' bytes are gone
+  testsupport::writeFile(inShows("cut.fseq"), bytes);
+  writeSequence(inShows("good.fseq"), 1, NoCompression, frames, 64);
+  list(inShows("cut.fseq"));
+  list(inShows("good.fseq"));
+  installModels({{0, 64, 30}});
+  m_prompts.expectBeep().answer(PromptKind::WindowMessageBox).expectBeep();
+  run();
+  ASSERT_EQ(readByHand("good.fseq").error, "");
+
+  // The log's entries in turn, each from its prefix to the next one's.
+  const std::string log = testsupport::readFile("FSEQ_LOG.txt");
+  const std::regex prefix("\n\n(?=(DEBUG|ERROR|INFO) - )");
+  std::vector<size_t> starts;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), prefix); it != std::sregex_iterator();
+       ++it) {
+    starts.push_back(static_cast<size_t>(it->position()) + 2);
+  }
+  starts.push_back(log.size() + 2);
+  // The output that the last "Writing" line gave each temporary; every other entry that names
+  // a temporary is counted under that output, or under "none".
+  const std::regex writing(R"(INFO - Writing (\S+) as (\S+)\n)");
+  const std::regex temporary(R"([^\s()]*Norvex_Dimming\.[0-9]+\.[0-9]+\.partial)");
+  std::map<std::string, std::string> outputOf;
+  std::vector<std::string> written;
+  std::map<std::string, std::vector<std::string>> namings;
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    const std::string entry = log.substr(starts[i], starts[i + 1] - 2 - starts[i]);
+    std::smatch match;
+    if (std::regex_match(entry, match, writing)) {
+      outputOf[match[2]] = match[1];
+      written.push_back(match[1]);
+      continue;
+    }
+    for (auto it = std::sregex_iterator(entry.begin(), entry.end(), temporary);
+         it != std::sregex_iterator(); ++it) {
+      const auto output = outputOf.find(it->str());
+      namings[output != outputOf.end() ? output->second : "none"].push_back(entry);
+    }
+  }
+  EXPECT_EQ(written, (std::vector<std::string>{"cut.fseq", "good.fseq"}));
+  EXPECT_EQ(namings.count("none"), 0u) << testing::PrintToString(namings["none"]);
+  ASSERT_EQ(namings.size(), 2u) << "each output's temporary is named by the library";
+  // The library's errors are those of the file cut short, under its own output.
+  size_t errors = 0;
+  for (const auto& [output, entries] : namings) {
+    for (const std::string& entry : entries) {
+      if (entry.rfind("ERROR - ", 0) != 0) continue;
+      ++errors;
+      EXPECT_EQ(output, "cut.fseq") << entry;
+    }
+  }
+  EXPECT_GT(errors, 0u);
 }
 
 // Show data read in part would dim the wrong channels, or none: while the show last read has a
