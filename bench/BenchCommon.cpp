@@ -21,6 +21,7 @@
 #include "FSEQReader.h"
 #include "FSEQWriter.h"
 #include "PeakMemory.h"
+#include "Scaling.h"
 #include "V2CompressedHandler.h"
 #include "V2FSEQFile.h"
 
@@ -181,19 +182,6 @@ void zstdBaseline(const char* source, const char* output) {
   if (s_syncToDisk) syncToDisk(output);
 }
 
-// The tool's scaling of a lit byte b: b * percent / 100, and 3 where that gives 0; an unlit
-// byte stays 0. b * percent / 100 is taken as the high half of a 16-bit product, exact for
-// percents of 0 to 100, so that the loop runs on whole vectors of bytes.
-static void scaleFrame(uint8_t* __restrict frame, uint32_t count, uint32_t percent) {
-  const uint16_t p = static_cast<uint16_t>(percent);
-  for (uint32_t c = 0; c < count; ++c) {
-    const uint16_t x = static_cast<uint16_t>(frame[c] * p);
-    const uint16_t v = static_cast<uint16_t>(((static_cast<uint32_t>(x) * 41944u) >> 16) >> 6);
-    const uint16_t lit = frame[c] != 0;
-    frame[c] = static_cast<uint8_t>(v | ((v == 0) & lit) * 3);
-  }
-}
-
 // The rewrite run's copy; percent 100 leaves the bytes alone.
 void copySequence(const char* source, const char* output, uint32_t percent) {
   FSEQReader r;
@@ -206,7 +194,7 @@ void copySequence(const char* source, const char* output, uint32_t percent) {
   }
   for (uint32_t f = 0; f < r.m_frameCount; ++f) {
     r.readNextFrame();
-    if (percent != 100) scaleFrame(r.m_frameBuffer, r.m_channelCount, percent);
+    ScaleChannels(r.m_frameBuffer, r.m_channelCount, percent);
     w.writeNextFrame(r.m_frameBuffer);
   }
   r.closeSequence();

@@ -19,8 +19,8 @@ void makeSource(const char* name, uint32_t version, uint32_t channels, uint32_t 
 // by the same plan at the same levels.
 void zstdBaseline(const char* source, const char* output);
 
-// The library's copy through the sequential reader and writer, with every byte scaled as the
-// tool does it unless percent is 100.
+// The library's copy through the sequential reader and writer, with every byte scaled by the
+// tool's own scaling (which leaves the bytes alone at 100 percent).
 void copySequence(const char* source, const char* output, uint32_t percent);
 
 // From here on both copies above flush their output to disk before they end, as the tool's

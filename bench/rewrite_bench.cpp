@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "BenchCommon.h"
+#include "FSEQReader.h"
+#include "ModelRecords.h"
 #include "Norvex_DimmingDlg.h"
 #include "Prompts.h"
+#include "ReferenceScaler.h"
 #include "SequenceRewrite.h"
 #include "ShowData.h"
 #include "testing/ControlDriver.h"
@@ -36,15 +39,14 @@ class NoPrompts : public PromptService {
 // Models of 3 to 60 channels, one after the other over the whole frame.
 void makeShow(uint32_t channels, uint32_t models) {
   const uint32_t mean = channels / models;
+  std::vector<testsupport::ModelSpec> show;
   uint32_t start = 0;
   for (uint32_t i = 0; start < channels; ++i) {
-    auto* model = new CModelRecord;
-    model->m_nStart = start;
     const uint32_t size = std::max<uint32_t>(3, (mean / 2 + (i * 7919u) % (mean + 1)) / 3 * 3);
-    model->m_nChannels = static_cast<int32_t>(std::min(size, channels - start));
-    g_models.push_back(model);
+    show.push_back({start, static_cast<int32_t>(std::min(size, channels - start))});
     start += size;
   }
+  testsupport::installModels(show);
 }
 
 void setIntensity(uint32_t percent) {
@@ -55,6 +57,26 @@ void setIntensity(uint32_t percent) {
 void setMixedIntensities() {
   const uint32_t percents[] = {30, 60, 100};
   for (size_t i = 0; i < g_models.size(); ++i) g_models[i]->m_nIntensity = percents[i % 3];
+}
+
+// A timed rewrite counts only if its output is right: each frame the source's, scaled by the
+// rule, and the added channels 0.
+void checkOutput(const char* source, const char* output) {
+  FSEQReader in;
+  FSEQReader out;
+  if (in.openSequence(source) || out.openSequence(output) || in.m_frameCount != out.m_frameCount) {
+    std::fprintf(stderr, "the rewrite's output does not match its source\n");
+    std::exit(1);
+  }
+  const size_t width = out.m_channelCount;
+  for (uint32_t f = 0; f < in.m_frameCount; ++f) {
+    if (!in.readNextFrame() || !out.readNextFrame()) break;
+    testsupport::referenceScaleFrame(in.m_frameBuffer, in.m_channelCount);
+    if (std::memcmp(in.m_frameBuffer, out.m_frameBuffer, width) != 0) {
+      std::fprintf(stderr, "frame %u of the rewrite's output is not the scaled source\n", f);
+      std::exit(1);
+    }
+  }
 }
 
 void rewrite() {
@@ -76,6 +98,7 @@ void report(const char* what, std::pair<double, double> times, double target) {
 // The ratio against the copy of the undimmed source is shown beside it.
 void reportDimmed(const char* what, double target) {
   rewrite();
+  checkOutput("src/bench.fseq", "bench.fseq");
   if (std::rename("bench.fseq", "src/dimmed.fseq") != 0) {
     std::perror("dimmed source");
     std::exit(1);

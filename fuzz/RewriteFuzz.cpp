@@ -15,7 +15,9 @@
 #include "FSEQBytes.h"
 #include "FSEQFile.h"
 #include "FSEQReader.h"
+#include "ModelRecords.h"
 #include "Norvex_DimmingDlg.h"
+#include "ReferenceScaler.h"
 #include "SequenceRewrite.h"
 #include "ShowData.h"
 #include "ToolFuzz.h"
@@ -27,39 +29,22 @@ const char kHarness[] = "rewrite";
 const char kSource[] = "src/fuzz.fseq";
 const char kOutput[] = "fuzz.fseq";
 
-struct Model {
-  uint32_t start;
-  int32_t channels;
-  uint32_t intensity;
-};
-
 // Dimmed, unchanged and empty models; percents outside 0 to 100; models that run past any
 // frame and that start beyond it. The first show has two models that overlap (it is scaled
 // run by run), the second none (it is scaled with a percent per channel); the input's
 // length chooses.
-const Model kOverlapping[] = {
+const std::vector<testsupport::ModelSpec> kOverlapping = {
     {0, 3, 30},           {3, 2, 100},           {5, 4, 0},
     {9, 0, 50},           {9, 7, 250},           {16, 10, -1u},
     {20, 12, 55},         {40, -8, 40},          {48, 500, 66},
     {600, INT32_MAX, 10}, {0xFFFFFFF0u, 32, 20},
 };
-const Model kSideBySide[] = {
+const std::vector<testsupport::ModelSpec> kSideBySide = {
     {0, 3, 30},           {3, 2, 100},           {5, 4, 0},
     {9, 0, 50},           {9, 7, 250},           {16, 4, -1u},
     {20, 12, 55},         {40, -8, 40},          {48, 500, 66},
     {600, INT32_MAX, 10}, {0xFFFFFFF0u, 32, 20},
 };
-
-template <size_t N>
-void installShow(const Model (&show)[N]) {
-  for (const Model& m : show) {
-    auto* record = new CModelRecord;
-    record->m_nStart = m.start;
-    record->m_nChannels = m.channels;
-    record->m_nIntensity = m.intensity;
-    g_models.push_back(record);
-  }
-}
 
 // Sources whose frames would take seconds each to copy under the sanitizers: frames wider
 // than a million channels (a sparse header can declare a billion), or more bytes of frames
@@ -130,7 +115,7 @@ void checkOutput() {
     const std::string frame = "frame " + std::to_string(f) + " of " + counts;
     TOOLFUZZ_CHECK(kHarness, source.readNextFrame(), frame + ": the source's frame fails now");
     TOOLFUZZ_CHECK(kHarness, output.readNextFrame(), frame + ": the output's frame does not read");
-    toolfuzz::scaleByHand(source.m_frameBuffer, source.m_channelCount);
+    testsupport::referenceScaleFrame(source.m_frameBuffer, source.m_channelCount);
     TOOLFUZZ_CHECK(kHarness, std::memcmp(source.m_frameBuffer, output.m_frameBuffer, width) == 0,
                    frame + ": the output differs from the scaled source");
   }
@@ -152,11 +137,7 @@ int RewriteFuzzOne(const uint8_t* data, size_t size) {
     toolfuzz::resetTool(dlg);
     return 0;
   }
-  if (size % 2 == 0) {
-    installShow(kOverlapping);
-  } else {
-    installShow(kSideBySide);
-  }
+  testsupport::installModels(size % 2 == 0 ? kOverlapping : kSideBySide);
 
   const int result = ModifySequence(kSource);
 

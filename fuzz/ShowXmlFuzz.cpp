@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "Norvex_DimmingDlg.h"
-#include "SequenceRewrite.h"
+#include "ReferenceScaler.h"
+#include "Scaling.h"
 #include "ShowData.h"
 #include "ToolFuzz.h"
 
@@ -48,7 +49,7 @@ void checkScaling() {
   std::vector<uint8_t> frame(kFrameWidth);
   for (uint32_t c = 0; c < kFrameWidth; ++c) frame[c] = static_cast<uint8_t>(c * 7 + 1);
   std::vector<uint8_t> expected = frame;
-  toolfuzz::scaleByHand(expected.data(), kFrameWidth);
+  testsupport::referenceScaleFrame(expected.data(), kFrameWidth);
   ScaleFrame(frame.data(), PlanFrameScaling(kFrameWidth));
   TOOLFUZZ_CHECK(kHarness, frame == expected, "the planned scaling differs from the models'");
 }

@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -73,20 +72,6 @@ PromptAnswer AnswerEverything::Ask(const PromptRequest& request) {
       break;
   }
   return answer;
-}
-
-void scaleByHand(uint8_t* frame, uint32_t width) {
-  for (const CModelRecord* model : g_models) {
-    const int64_t percent = std::clamp<int64_t>(static_cast<int32_t>(model->m_nIntensity), 0, 100);
-    if (percent == 100) continue;
-    const int64_t end = std::min<int64_t>(int64_t{model->m_nStart} + model->m_nChannels, width);
-    for (int64_t c = model->m_nStart; c < end; ++c) {
-      const int64_t b = frame[c];
-      if (b == 0) continue;
-      const int64_t v = b * percent / 100;
-      frame[c] = static_cast<uint8_t>(v == 0 ? 3 : v);
-    }
-  }
 }
 
 std::string readFile(const char* path) {

@@ -41,11 +41,6 @@ class AnswerEverything : public PromptService {
   int m_messageBoxes = 0;
 };
 
-// The models of g_models applied to a frame as the tool promises it, channel by channel and
-// model by model: percents held to 0 to 100, 0 stays 0, a lit channel never goes below 3,
-// nothing outside the frame.
-void scaleByHand(uint8_t* frame, uint32_t width);
-
 // The bytes of a file, or an empty string when it cannot be read.
 std::string readFile(const char* path);
 void writeFile(const char* path, const uint8_t* data, size_t size);

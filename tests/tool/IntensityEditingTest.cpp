@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ModelRecords.h"
 #include "Norvex_DimmingDlg.h"
 #include "ShowData.h"
 #include "ShowDataTestUtil.h"
@@ -24,12 +25,7 @@ class IntensityEditing : public ::testing::Test {
  protected:
   IntensityEditing() {
     uint32_t start = 0;
-    for (const char* name : kNames) {
-      auto* model = new CModelRecord;
-      model->m_strName = name;
-      model->m_nStart = start += 10;
-      g_models.push_back(model);
-    }
+    for (const char* name : kNames) testsupport::installModels({{start += 10, 0, 100, name}});
     RebuildNameOrder();
     m_dlg.RefillModelList();
     m_changes = g_nChangeCount;

@@ -1,4 +1,4 @@
-// Sources, hand-made readings of outputs, and the scaling formula, for the rewrite tests.
+// Sources and hand-made readings of outputs, for the rewrite tests.
 #include "RewriteTestUtil.h"
 
 #include <dirent.h>
@@ -121,12 +121,6 @@ std::vector<Bytes> readThroughLibrary(const std::string& path, uint32_t* width) 
     frames.emplace_back(reader.m_frameBuffer, reader.m_frameBuffer + reader.m_channelCount);
   }
   return frames;
-}
-
-uint8_t dimmed(uint8_t b, int percent) {
-  if (b == 0) return 0;
-  const int v = b * percent / 100;
-  return static_cast<uint8_t>(v == 0 ? 3 : v);
 }
 
 std::vector<std::string> workingFolderFiles() {

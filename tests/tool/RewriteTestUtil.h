@@ -1,5 +1,5 @@
 // Helpers for the rewrite run's tests: sources with known frames, outputs read by hand and
-// through the library, the scaling formula as the tool's description gives it.
+// through the library.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +33,6 @@ HandRead readByHand(const std::string& path);
 
 // The frames of a sequence as the library's sequential reader gives them (width bytes each).
 std::vector<Bytes> readThroughLibrary(const std::string& path, uint32_t* width);
-
-// A byte at a percent: 0 stays 0, else b * p / 100, and 3 where that is 0.
-uint8_t dimmed(uint8_t b, int percent);
 
 // Every file name in the working folder.
 std::vector<std::string> workingFolderFiles();

@@ -2,19 +2,21 @@
 // what the dialog shows and sounds, and the frame field's paints.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,9 +26,11 @@
 #include "FSEQWriter.h"
 #include "FileReplacement.h"
 #include "Json.h"
+#include "ModelRecords.h"
 #include "Norvex_DimmingDlg.h"
 #include "PeakMemory.h"
 #include "PermissionsApply.h"
+#include "ReferenceScaler.h"
 #include "RewriteTestUtil.h"
 #include "SequenceRewrite.h"
 #include "Sha256.h"
@@ -40,11 +44,12 @@
 using platformtesting::ControlDriver;
 using platformtesting::ScriptedPrompts;
 using rewritetest::Bytes;
-using rewritetest::dimmed;
 using rewritetest::HandRead;
 using rewritetest::readByHand;
 using rewritetest::readThroughLibrary;
 using rewritetest::writeSequence;
+using testsupport::installModels;
+using testsupport::ModelSpec;
 
 namespace {
 
@@ -58,24 +63,9 @@ std::string workingFolder() {
   return getcwd(path, sizeof path) != nullptr ? path : "";
 }
 
-struct Model {
-  uint32_t start;
-  int32_t channels;
-  uint32_t intensity;
-};
-
-// A frame dimmed by the models as the tool's description says, model by model in list order.
-Bytes dimmedFrame(Bytes frame, const std::vector<Model>& models) {
-  for (const Model& m : models) {
-    if (m.intensity == 100) continue;
-    int percent = static_cast<int32_t>(m.intensity);
-    percent = percent < 0 ? 0 : percent > 100 ? 100 : percent;
-    for (int64_t c = m.start; c < int64_t{m.start} + m.channels; ++c) {
-      if (c < static_cast<int64_t>(frame.size())) {
-        frame[static_cast<size_t>(c)] = dimmed(frame[static_cast<size_t>(c)], percent);
-      }
-    }
-  }
+// A frame dimmed by the models of g_models as the tool's description says.
+Bytes dimmedFrame(Bytes frame) {
+  testsupport::referenceScaleFrame(frame.data(), frame.size());
   return frame;
 }
 
@@ -88,15 +78,6 @@ Bytes padded(Bytes frame, size_t width) {
 const std::vector<std::pair<std::string, Bytes>> kProducer = {
     {"sp", Bytes{'A', 'm', 'b', 'r', 'e', 'l', ' ', 'D', 'i', 'm', 'm', 'i', 'n', 'g', 0}}};
 
-// A model appended to g_models.
-void model(uint32_t start, int32_t channels, uint32_t intensity) {
-  auto* record = new CModelRecord;
-  record->m_nStart = start;
-  record->m_nChannels = channels;
-  record->m_nIntensity = intensity;
-  g_models.push_back(record);
-}
-
 class RewriteRun : public ::testing::Test {
  protected:
   RewriteRun() : m_driver(m_dlg) {
@@ -108,9 +89,6 @@ class RewriteRun : public ::testing::Test {
     m_dlg.ClearAllData();
   }
 
-  void show(const std::vector<Model>& models) {
-    for (const Model& m : models) model(m.start, m.channels, m.intensity);
-  }
   static std::string inShows(const std::string& name) { return workingFolder() + "/shows/" + name; }
   void list(const std::string& path) {
     m_dlg.m_listSequences.AddString(MakeSequenceEntry(path.c_str()));
@@ -177,13 +155,13 @@ class RewriteRun : public ::testing::Test {
 }  // namespace
 
 TEST_F(RewriteRun, Version1AndCompressedVersion2SourcesComeOutAsVersion22WithDimmedFrames) {
-  const std::vector<Model> models = {
+  const std::vector<ModelSpec> models = {
       {0, 4, 30},   // 255, 200, 10, 1 become 76, 60, 3, 3
       {4, 2, 100},  // unchanged
       {6, 0, 30},   // no channels: changes nothing
       {6, 4, 50},
   };
-  show(models);
+  installModels(models);
   const std::vector<Bytes> frames = {
       {255, 200, 10, 1, 77, 0, 0, 1, 99, 255},
       {0, 100, 3, 50, 255, 255, 200, 2, 0, 10},
@@ -226,7 +204,7 @@ TEST_F(RewriteRun, Version1AndCompressedVersion2SourcesComeOutAsVersion22WithDim
     EXPECT_EQ(out.variableHeaders, kProducer);
     ASSERT_EQ(out.frameData.size(), 3u);
     for (size_t f = 0; f < 3; ++f) {
-      EXPECT_EQ(out.frameData[f], padded(dimmedFrame(frames[f], models), 12)) << f;
+      EXPECT_EQ(out.frameData[f], padded(dimmedFrame(frames[f]), 12)) << f;
     }
     EXPECT_EQ(Bytes(out.frameData[0].begin(), out.frameData[0].begin() + 4), (Bytes{76, 60, 3, 3}));
     uint32_t width = 0;
@@ -243,7 +221,7 @@ TEST_F(RewriteRun, Version1AndCompressedVersion2SourcesComeOutAsVersion22WithDim
 }
 
 TEST_F(RewriteRun, RangesAreClippedToTheFrameAndPercentsOutsideZeroToHundredNeverBrighten) {
-  const std::vector<Model> models = {
+  const std::vector<ModelSpec> models = {
       {2, -5, 30},                         // a negative count changes nothing
       {3, 2, static_cast<uint32_t>(-20)},  // below 0 scales as 0
       {5, 1, 150},                         // above 100 scales as 100
@@ -251,7 +229,7 @@ TEST_F(RewriteRun, RangesAreClippedToTheFrameAndPercentsOutsideZeroToHundredNeve
       {4000000000u, 100, 10},              // beyond the frame
       {0xFFFFFFF0u, 0x7FFFFFFF, 10},       // its end would wrap in 32 bits
   };
-  show(models);
+  installModels(models);
   const std::vector<Bytes> frames = {{1, 2, 3, 0, 5, 6, 7, 0, 200, 255},
                                      {255, 255, 255, 255, 255, 255, 255, 255, 255, 255}};
   writeSequence(inShows("clip.fseq"), 1, NoCompression, frames, 10);
@@ -267,7 +245,7 @@ TEST_F(RewriteRun, RangesAreClippedToTheFrameAndPercentsOutsideZeroToHundredNeve
 }
 
 TEST_F(RewriteRun, AZeroFrameSourceGivesAHeaderOnlyOutputAndLeavesTheFrameField) {
-  show({{0, 8, 30}});
+  installModels({{0, 8, 30}});
   writeSequence(inShows("empty1.fseq"), 1, NoCompression, {}, 8);
   writeSequence(inShows("empty2.fseq"), 2, ZstdCompression, {}, 8);
   list(inShows("empty1.fseq"));
@@ -294,7 +272,7 @@ TEST_F(RewriteRun, AHugeDeclaredFrameWithAModelOverItIsPlannedWithoutAMapOfItsSi
   const uint32_t kChannels = 0x7FFFFFF0u;
   writeSequence(inShows("wide.fseq"), 1, NoCompression, {}, kChannels);
   list(inShows("wide.fseq"));
-  show({{0, static_cast<int32_t>(kChannels), 30}});
+  installModels({{0, static_cast<int32_t>(kChannels), 30}});
   m_prompts.expectBeep();
   const testsupport::PeakMemory peak;
   run();
@@ -310,7 +288,7 @@ TEST_F(RewriteRun, AHugeDeclaredFrameWithAModelOverItIsPlannedWithoutAMapOfItsSi
 TEST_F(RewriteRun, SparseAndESourcesOfAnotherWriterLandAtTheirChannelsInZstdOutputs) {
   struct Row {
     const char* sample;
-    std::vector<Model> models;
+    std::vector<ModelSpec> models;
     uint32_t width;  // the highest channel a stored frame addresses
   };
   const Row rows[] = {
@@ -320,7 +298,7 @@ TEST_F(RewriteRun, SparseAndESourcesOfAnotherWriterLandAtTheirChannelsInZstdOutp
   for (const Row& row : rows) {
     SCOPED_TRACE(row.sample);
     m_dlg.ClearAllData();
-    show(row.models);
+    installModels(row.models);
     const std::string name = std::string(row.sample) + ".fseq";
     const std::string bytes = testsupport::readFile(testsupport::dataPath("samples/" + name));
     testsupport::writeFile("shows/" + name, bytes);
@@ -342,7 +320,7 @@ TEST_F(RewriteRun, SparseAndESourcesOfAnotherWriterLandAtTheirChannelsInZstdOutp
         for (uint32_t c = 0; c < count; ++c) frame[first + c] = data[at + c];
         at += count;
       }
-      expected.push_back(padded(dimmedFrame(frame, row.models), (row.width + 3) / 4 * 4));
+      expected.push_back(padded(dimmedFrame(frame), (row.width + 3) / 4 * 4));
     }
     list(inShows(name));
     m_prompts.expectBeep();
@@ -368,14 +346,13 @@ TEST_F(RewriteRun, OfTwoSourcesOfOneFileNameTheLaterEntryGivesTheOutput) {
   writeSequence(inShows("b/Show.fseq"), 1, NoCompression, second, 8);
   list(inShows("b/Show.fseq"));
   list(inShows("a/Show.fseq"));
-  show({{0, 8, 50}});
+  installModels({{0, 8, 50}});
   m_prompts.expectBeep().expectBeep();
   run();
   const HandRead out = readByHand("Show.fseq");
   ASSERT_EQ(out.error, "");
   EXPECT_EQ(out.compression, 0);  // the version-1 source of b
-  EXPECT_EQ(out.frameData, (std::vector<Bytes>{dimmedFrame(second[0], {{0, 8, 50}}),
-                                               dimmedFrame(second[1], {{0, 8, 50}})}));
+  EXPECT_EQ(out.frameData, (std::vector<Bytes>{dimmedFrame(second[0]), dimmedFrame(second[1])}));
 }
 
 TEST_F(RewriteRun, AnUnopenableSourceIsReportedAndTheNextOneStillRuns) {
@@ -383,7 +360,7 @@ TEST_F(RewriteRun, AnUnopenableSourceIsReportedAndTheNextOneStillRuns) {
   writeSequence(inShows("2good.fseq"), 1, NoCompression, {{200, 100}}, 2);
   list(inShows("2good.fseq"));
   list(inShows("1bad.fseq"));
-  show({{0, 2, 50}});
+  installModels({{0, 2, 50}});
   m_prompts.answer(PromptKind::WindowMessageBox)
       .expectBeep()
       .answer(PromptKind::WindowMessageBox)
@@ -424,7 +401,7 @@ TEST_F(RewriteRun, AnOutputThatWouldReplaceAListedSourceIsRefused) {
   list(inShows("a.fseq"));
   list(inShows("c.fseq"));
   list("a.fseq");
-  show({{0, 4, 30}});
+  installModels({{0, 4, 30}});
   expectRefusals(4);
   run();
   EXPECT_EQ(seen(), refusals({"Show.fseq", "a.fseq", "c.fseq", "a.fseq"}));
@@ -443,6 +420,42 @@ TEST_F(RewriteRun, AnOutputThatWouldReplaceAListedSourceIsRefused) {
   EXPECT_FALSE(partialLeft());
 }
 
+// Read-only listed sources in the working folder, run with the permission checks a user meets
+// (also as root): the source itself, and one that another source's output would replace. The
+// log names them as listed sources, not as files that cannot be written.
+TEST_F(RewriteRun, AReadOnlyListedSourceIsRefusedAsTheListedSource) {
+  const std::vector<Bytes> frames = {{200, 100, 50, 25}};
+  writeSequence("Show.fseq", 1, NoCompression, frames, 4);
+  writeSequence("Other.fseq", 1, NoCompression, frames, 4);
+  writeSequence(inShows("Other.fseq"), 2, ZstdCompression, frames, 4);
+  const std::vector<std::string> sources = {"Show.fseq", "Other.fseq", "shows/Other.fseq"};
+  std::vector<std::string> before;
+  for (const std::string& s : sources) before.push_back(testsupport::readFile(s));
+  ASSERT_EQ(chmod("Show.fseq", 0444), 0);
+  ASSERT_EQ(chmod("Other.fseq", 0444), 0);
+  list(workingFolder() + "/Show.fseq");
+  list(workingFolder() + "/Other.fseq");
+  list(inShows("Other.fseq"));
+  installModels({{0, 4, 30}});
+  expectRefusals(3);
+  {
+    testsupport::PermissionsApply permissions;
+    ASSERT_TRUE(permissions.applied());
+    run();
+  }
+  // The list's own order: "Other.fseq", "Show.fseq", then the folder "shows".
+  EXPECT_EQ(seen(), refusals({"Other.fseq", "Show.fseq", "Other.fseq"}));
+  const std::string listed = "refused: it is the listed source " + workingFolder();
+  EXPECT_EQ(refusalLog(),
+            (std::vector<std::string>{"Output Other.fseq " + listed + "/Other.fseq",
+                                      "Output Show.fseq " + listed + "/Show.fseq",
+                                      "Output Other.fseq " + listed + "/Other.fseq"}));
+  for (size_t i = 0; i < sources.size(); ++i) {
+    EXPECT_EQ(testsupport::readFile(sources[i]), before[i]) << sources[i];
+  }
+  EXPECT_FALSE(partialLeft());
+}
+
 TEST_F(RewriteRun, ATruncatedSourceIsReportedAndLeavesNoOutputAndAnEarlierOneAsItWas) {
   struct Row {
     const char* name;
@@ -456,7 +469,7 @@ TEST_F(RewriteRun, ATruncatedSourceIsReportedAndLeavesNoOutputAndAnEarlierOneAsI
     for (size_t c = 0; c < frame.size(); ++c) frame[c] = static_cast<uint8_t>(f * 7 + c * 13);
     frames.push_back(frame);
   }
-  show({{0, 64, 30}});
+  installModels({{0, 64, 30}});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     writeSequence(inShows(row.name), row.version, row.compression, frames, 64);
@@ -478,6 +491,73 @@ TEST_F(RewriteRun, ATruncatedSourceIsReportedAndLeavesNoOutputAndAnEarlierOneAsI
     EXPECT_EQ(testsupport::readFile(row.name), "an earlier output") << row.name;
   }
   EXPECT_FALSE(partialLeft());
+}
+
+// The library's lines name the temporary that an output is written as, a name that is gone
+// once the file is done (and that a later output may take again): a "Writing" line before them
+// names the output it is, for a file that fails as for one that is put in place.
+TEST_F(RewriteRun, EveryTemporaryTheLogNamesIsNamedFirstWithItsOutput) {
+  std::vector<Bytes> frames;
+  for (uint32_t f = 0; f < 40; ++f) {
+    Bytes frame(64);
+    for (size_t c = 0; c < frame.size(); ++c) frame[c] = static_cast<uint8_t>(f * 7 + c * 13);
+    frames.push_back(frame);
+  }
+  writeSequence(inShows("cut.fseq"), 2, ZstdCompression, frames, 64);
+  std::string bytes = testsupport::readFile(inShows("cut.fseq"));
+  bytes.resize(bytes.size() - 100);  // the last frames' bytes are gone
+  testsupport::writeFile(inShows("cut.fseq"), bytes);
+  writeSequence(inShows("good.fseq"), 1, NoCompression, frames, 64);
+  list(inShows("cut.fseq"));
+  list(inShows("good.fseq"));
+  installModels({{0, 64, 30}});
+  m_prompts.expectBeep().answer(PromptKind::WindowMessageBox).expectBeep();
+  run();
+  ASSERT_EQ(readByHand("good.fseq").error, "");
+
+  // The log's entries in turn, each from its prefix to the next one's.
+  const std::string log = testsupport::readFile("FSEQ_LOG.txt");
+  const std::regex prefix("\n\n(?=(DEBUG|ERROR|INFO) - )");
+  std::vector<size_t> starts;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), prefix); it != std::sregex_iterator();
+       ++it) {
+    starts.push_back(static_cast<size_t>(it->position()) + 2);
+  }
+  starts.push_back(log.size() + 2);
+  // The output that the last "Writing" line gave each temporary; every other entry that names
+  // a temporary is counted under that output, or under "none".
+  const std::regex writing(R"(INFO - Writing (\S+) as (\S+)\n)");
+  const std::regex temporary(R"([^\s()]*Norvex_Dimming\.[0-9]+\.[0-9]+\.partial)");
+  std::map<std::string, std::string> outputOf;
+  std::vector<std::string> written;
+  std::map<std::string, std::vector<std::string>> namings;
+  for (size_t i = 0; i + 1 < starts.size(); ++i) {
+    const std::string entry = log.substr(starts[i], starts[i + 1] - 2 - starts[i]);
+    std::smatch match;
+    if (std::regex_match(entry, match, writing)) {
+      outputOf[match[2]] = match[1];
+      written.push_back(match[1]);
+      continue;
+    }
+    for (auto it = std::sregex_iterator(entry.begin(), entry.end(), temporary);
+         it != std::sregex_iterator(); ++it) {
+      const auto output = outputOf.find(it->str());
+      namings[output != outputOf.end() ? output->second : "none"].push_back(entry);
+    }
+  }
+  EXPECT_EQ(written, (std::vector<std::string>{"cut.fseq", "good.fseq"}));
+  EXPECT_EQ(namings.count("none"), 0u) << testing::PrintToString(namings["none"]);
+  ASSERT_EQ(namings.size(), 2u) << "each output's temporary is named by the library";
+  // The library's errors are those of the file cut short, under its own output.
+  size_t errors = 0;
+  for (const auto& [output, entries] : namings) {
+    for (const std::string& entry : entries) {
+      if (entry.rfind("ERROR - ", 0) != 0) continue;
+      ++errors;
+      EXPECT_EQ(output, "cut.fseq") << entry;
+    }
+  }
+  EXPECT_GT(errors, 0u);
 }
 
 // Show data read in part would dim the wrong channels, or none: while the show last read has a
@@ -618,7 +698,7 @@ TEST_F(RewriteRun, InputMadeWhileARunGoesIsDroppedAndPaintsAreServed) {
        PromptKind::WindowMessageBox},
   };
   writeSequence(inShows("run.fseq"), 1, NoCompression, {{10, 20}, {30, 40}, {50, 60}}, 2);
-  show({{0, 2, 50}});
+  installModels({{0, 2, 50}});
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     g_nChangeCount = 1;  // so that Cancel asks whether to save
@@ -666,7 +746,7 @@ TEST_F(RewriteRun, TheFrameFieldIsPaintedAtMostAboutThirtyTimesASecondAndAtTheLa
   std::vector<Bytes> frames(kFrames, Bytes{1, 2, 3, 4});
   writeSequence(inShows("long.fseq"), 1, NoCompression, frames, 4);
   list(inShows("long.fseq"));
-  show({{0, 4, 50}});
+  installModels({{0, 4, 50}});
   m_prompts.expectBeep();
   const int before = m_driver.paints(IDC_FRAME_NUMBER);
   const auto start = std::chrono::steady_clock::now();
@@ -678,153 +758,6 @@ TEST_F(RewriteRun, TheFrameFieldIsPaintedAtMostAboutThirtyTimesASecondAndAtTheLa
   EXPECT_LE(paints, bound);
   EXPECT_EQ(m_driver.shownText(IDC_FRAME_NUMBER), std::to_string(kFrames - 1));
   EXPECT_EQ(m_dlg.m_nFrame, kFrames - 1);
-}
-
-TEST(Scaling, EveryByteAtEveryPercentFollowsTheFormula) {
-  // 256 values and a tail, at an odd start, so that whole blocks and single bytes both run.
-  for (uint32_t percent = 0; percent <= 100; ++percent) {
-    Bytes buffer(1 + 256 + 37);
-    for (size_t i = 1; i < buffer.size(); ++i) buffer[i] = static_cast<uint8_t>(i - 1);
-    ScaleChannels(buffer.data() + 1, buffer.size() - 1, percent);
-    for (size_t i = 1; i < buffer.size(); ++i) {
-      const uint8_t b = static_cast<uint8_t>(i - 1);
-      ASSERT_EQ(buffer[i], dimmed(b, static_cast<int>(percent))) << int{b} << " at " << percent;
-    }
-    EXPECT_EQ(buffer[0], 0);
-  }
-}
-
-TEST(Scaling, EveryByteWithItsOwnPercentFollowsTheFormula) {
-  // Every byte value beside every percent, at an odd start, over whole blocks and a tail.
-  Bytes bytes, percents;
-  for (int percent = 0; percent <= 100; ++percent) {
-    for (int b = 0; b < 256; ++b) {
-      bytes.push_back(static_cast<uint8_t>(b));
-      percents.push_back(static_cast<uint8_t>(percent));
-    }
-  }
-  Bytes buffer(1, 0);
-  buffer.insert(buffer.end(), bytes.begin(), bytes.end());
-  ScaleChannelsBy(buffer.data() + 1, percents.data(), bytes.size());
-  EXPECT_EQ(buffer[0], 0);
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    ASSERT_EQ(buffer[i + 1], dimmed(bytes[i], percents[i]))
-        << int{bytes[i]} << " at " << int{percents[i]};
-  }
-}
-
-// A sparse header can declare a frame of a billion channels that its data fills a few of: in
-// a frame that wide the zero pages of the reader's buffer must stay unwritten, by runs and
-// by a table of percents alike. Here they are read-only, so that a write ends the test.
-TEST(Scaling, UnlitStretchesOfAVeryWideFrameAreLeftUnwritten) {
-  CNorvexDimmingDlg dlg;
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  const uint32_t width = (16u << 20) + static_cast<uint32_t>(page);
-  void* mapped = mmap(nullptr, width, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(mapped, MAP_FAILED);
-  auto* frame = static_cast<uint8_t*>(mapped);
-  frame[0] = 200;
-  frame[page - 1] = 1;
-  ASSERT_EQ(mprotect(frame + page, width - page, PROT_READ), 0);
-
-  // Overlapping models go run by run: 1 -> 3 at 30 percent, then 3 -> 1 at 50.
-  model(0, INT32_MAX, 30);
-  model(static_cast<uint32_t>(page - 1), 1, 50);
-  ScalePlan plan = PlanFrameScaling(width);
-  EXPECT_TRUE(plan.percents.empty());
-  ScaleFrame(frame, plan);
-  EXPECT_EQ(frame[0], 60);
-  EXPECT_EQ(frame[page - 1], 1);
-  dlg.ClearAllData();
-
-  model(0, 2, 30);
-  model(2, 4 << 20, 50);
-  plan = PlanFrameScaling(width);
-  EXPECT_FALSE(plan.percents.empty());
-  ScaleFrame(frame, plan);
-  EXPECT_EQ(frame[0], 18);
-  EXPECT_EQ(frame[page - 1], 3);
-  dlg.ClearAllData();
-  munmap(mapped, width);
-}
-
-TEST(Scaling, ThePercentIsTheIntensityReadSignedAndHeldToZeroToHundred) {
-  const std::pair<uint32_t, uint32_t> rows[] = {{0, 0},
-                                                {3, 3},
-                                                {30, 30},
-                                                {99, 99},
-                                                {100, 100},
-                                                {101, 100},
-                                                {0x7FFFFFFFu, 100},
-                                                {0xFFFFFFFFu, 0},
-                                                {0x80000000u, 0},
-                                                {static_cast<uint32_t>(-20), 0}};
-  for (const auto& row : rows) EXPECT_EQ(ScalingPercent(row.first), row.second) << row.first;
-}
-
-TEST(Scaling, ThePlanKeepsModelOrderAndJoinsOnlyNeighboursOfOnePercent) {
-  CNorvexDimmingDlg dlg;
-  struct Row {
-    const char* name;
-    std::vector<Model> models;
-    std::vector<ScaleRun> runs;
-  };
-  const Row rows[] = {
-      {"neighbours of one percent join",
-       {{0, 4, 30}, {4, 4, 30}, {8, 2, 40}},
-       {{0, 8, 30}, {8, 2, 40}}},
-      {"a gap keeps them apart", {{0, 4, 30}, {5, 4, 30}}, {{0, 4, 30}, {5, 4, 30}}},
-      {"overlaps stay in order", {{0, 6, 30}, {4, 4, 30}}, {{0, 6, 30}, {4, 4, 30}}},
-      {"undimmed and empty models are left out",
-       {{0, 4, 100}, {4, 4, 250}, {8, 0, 30}, {8, -3, 30}},
-       {}},
-      {"clipped to the frame", {{14, 10, 30}, {16, 1, 30}}, {{14, 2, 30}}},
-  };
-  for (const Row& row : rows) {
-    for (const Model& m : row.models) {
-      auto* record = new CModelRecord;
-      record->m_nStart = m.start;
-      record->m_nChannels = m.channels;
-      record->m_nIntensity = m.intensity;
-      g_models.push_back(record);
-    }
-    const std::vector<ScaleRun> runs = PlanScaling(16);
-    ASSERT_EQ(runs.size(), row.runs.size()) << row.name;
-    for (size_t i = 0; i < runs.size(); ++i) {
-      EXPECT_EQ(runs[i].start, row.runs[i].start) << row.name;
-      EXPECT_EQ(runs[i].count, row.runs[i].count) << row.name;
-      EXPECT_EQ(runs[i].percent, row.runs[i].percent) << row.name;
-    }
-    dlg.ClearAllData();
-  }
-}
-
-TEST(Scaling, DisjointModelsGetAPercentPerChannelAndOverlappingOnesTheirRunsInOrder) {
-  CNorvexDimmingDlg dlg;
-  model(2, 2, 30);
-  model(4, 2, 100);
-  model(6, 3, 50);
-  ScalePlan plan = PlanFrameScaling(16);
-  EXPECT_EQ(plan.first, 2u);
-  EXPECT_EQ(plan.percents, (Bytes{30, 30, 100, 100, 50, 50, 50}));
-  Bytes frame(16, 200);
-  ScaleFrame(frame.data(), plan);
-  EXPECT_EQ(frame,
-            (Bytes{200, 200, 60, 60, 200, 200, 100, 100, 100, 200, 200, 200, 200, 200, 200, 200}));
-  dlg.ClearAllData();
-
-  // Scaled twice where they overlap, the earlier model first: 200 -> 60 -> 30.
-  model(0, 4, 30);
-  model(2, 4, 50);
-  plan = PlanFrameScaling(16);
-  EXPECT_TRUE(plan.percents.empty());
-  frame.assign(16, 200);
-  ScaleFrame(frame.data(), plan);
-  EXPECT_EQ(frame,
-            (Bytes{60, 60, 30, 30, 100, 100, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200}));
-  dlg.ClearAllData();
-
-  EXPECT_TRUE(PlanFrameScaling(16).runs.empty());
 }
 
 TEST_F(RewriteRun, TheOutputNameIsTheTextAfterTheLastSlashBackslashesIncluded) {
@@ -887,7 +820,7 @@ TEST_F(RewriteRun, AnOutputIsNotPutInPlaceOfTheToolsFilesOrOfAReadOnlyFile) {
   testsupport::writeFile("Models.csv", "Arch,,,Roof,Roof:1,0,4\n");
   testsupport::writeFile("Locked.fseq", "an earlier output");
   ASSERT_EQ(chmod("Locked.fseq", 0444), 0);
-  show({{0, 4, 30}});
+  installModels({{0, 4, 30}});
   expectRefusals(names.size());
   {
     testsupport::PermissionsApply permissions;  // as a user who is not root
@@ -927,7 +860,7 @@ TEST_F(RewriteRun, AnOutputKeepsTheReplacedFilesPermissionsAndGoesWhereALinkPoin
   }
   ASSERT_EQ(symlink("elsewhere/linked.fseq", "Linked.fseq"), 0);
   ASSERT_EQ(symlink((workingFolder() + "/elsewhere/fresh.fseq").c_str(), "Fresh.fseq"), 0);
-  show({{0, 4, 30}});
+  installModels({{0, 4, 30}});
   m_prompts.expectBeep().expectBeep().expectBeep().expectBeep().expectBeep();
   const mode_t oldMask = umask(022);
   run();
@@ -980,7 +913,7 @@ TEST_F(RewriteRun, ALinkToAToolsFileAndAnythingButARegularFileAreRefusedWithThei
   ASSERT_EQ(symlink("shows", "ToFolder.fseq"), 0);
   ASSERT_EQ(symlink((workingFolder() + "/Models.csv").c_str(), "ToModels.fseq"), 0);
   ASSERT_EQ(symlink("/dev/null", "ToNull.fseq"), 0);
-  show({{0, 4, 30}});
+  installModels({{0, 4, 30}});
   expectRefusals(names.size());
   run();
   EXPECT_EQ(seen(), refusals({"Pipe.fseq", "ToConfig.fseq", "ToFolder.fseq", "ToModels.fseq",
@@ -1015,7 +948,7 @@ TEST_F(RewriteRun, ARunEndedBySignalLeavesNoTemporaryAndTheEarlierOutput) {
     ASSERT_TRUE(writer.isComplete());
   }
   testsupport::writeFile("Long.fseq", "an earlier output");
-  show({{0, static_cast<int32_t>(channels), 30}});
+  installModels({{0, static_cast<int32_t>(channels), 30}});
   const std::string source = inShows("Long.fseq");
 
   struct Row {

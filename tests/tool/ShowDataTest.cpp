@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ModelRecords.h"
 #include "Norvex_DimmingDlg.h"
 #include "PermissionsApply.h"
 #include "RewriteTestUtil.h"
@@ -26,13 +27,6 @@ using showtest::CleanShowData;
 using showtest::ControllerView;
 
 namespace {
-
-void addModel(const std::string& name, uint32_t start = 0) {
-  auto* model = new CModelRecord;
-  model->m_strName = name.c_str();
-  model->m_nStart = start;
-  g_models.push_back(model);
-}
 
 // What the fixture folder's files give, in g_models order (ascending unsigned start).
 const char kFullModelsCsv[] =
@@ -118,7 +112,8 @@ TEST(RebuildNameOrder, SortsByNameIgnoringCaseAndKeepsEqualNamesInStartOrder) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     CleanShowData clean;
-    for (const std::string& name : row.models) addModel(name);
+    for (const std::string& name : row.models)
+      testsupport::installModels({{0, 0, 100, name.c_str()}});
     g_nameOrder = {7, 7, 7};  // left over from an earlier list: dropped first
     RebuildNameOrder();
     EXPECT_EQ(g_nameOrder, row.order);
