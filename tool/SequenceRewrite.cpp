@@ -18,9 +18,11 @@
 #include "FSEQLog.h"
 #include "FSEQReader.h"
 #include "FSEQWriter.h"
-#include "FileReplacement.h"
 #include "Norvex_DimmingDlg.h"
+#include "ReplacementFile.h"
 #include "ShowData.h"
+
+const os::TemporaryName kPartialOutput = {"Norvex_Dimming", ".partial"};
 
 namespace {
 
@@ -95,12 +97,14 @@ bool IsToolFilePlace(const std::string& path) {
 std::string OutputRefusal(const char* outputName, const char* source) {
   if (IsToolFileName(outputName)) return kOwnFile;
   struct stat output;
-  const WriteProbe probe = ProbeForWriting(outputName, &output);
-  if (probe == WriteProbe::Refused) {
+  const os::WriteProbe probe = os::probeForWriting(outputName, &output);
+  if (probe == os::WriteProbe::Refused) {
     if (errno == EISDIR) return "it is a folder";
     return errno != 0 ? std::strerror(errno) : "it is not a regular file";
   }
-  if (probe == WriteProbe::Absent) return IsToolFilePlace(LinkTarget(outputName)) ? kOwnFile : "";
+  if (probe == os::WriteProbe::Absent) {
+    return IsToolFilePlace(os::linkTarget(outputName)) ? kOwnFile : "";
+  }
   for (const char* own : kToolFiles) {
     if (SameFile(output, own)) return kOwnFile;
   }
@@ -118,10 +122,10 @@ std::string OutputRefusal(const char* outputName, const char* source) {
 }
 
 // The output written beside its place and put there once complete, or why it cannot be.
-std::string OpenOutput(CReplacementFile& output, const char* outputName, const char* source) {
+std::string OpenOutput(os::ReplacementFile& output, const char* outputName, const char* source) {
   std::string refusal = OutputRefusal(outputName, source);
-  if (refusal.empty() && !output.Open(outputName, TemporaryName::PartialOutput)) {
-    refusal = std::strerror(output.Error());
+  if (refusal.empty() && !output.open(outputName, kPartialOutput)) {
+    refusal = std::strerror(output.error());
   }
   if (!refusal.empty()) {
     logErrorMessage(1, "Output %s refused: %s\n", outputName, refusal.c_str());
@@ -315,7 +319,7 @@ void ReportProgress(int nFrame) {
 }
 
 int ModifySequence(const char* path) {
-  CReplacementFile output;  // declared first, so that it goes after the records have closed it
+  os::ReplacementFile output;  // declared first, so that it goes after the records have closed it
   FSEQReader FR;
   FSEQWriter FW;
   const CString outputName = OutputNameOf(path);
@@ -325,7 +329,7 @@ int ModifySequence(const char* path) {
     return 1;
   }
   if (!OpenOutput(output, outputName, path).empty() ||
-      FW.createSequence(output.Temporary(), FR.m_isVersion2, static_cast<int>(FR.m_stepTime),
+      FW.createSequence(output.temporary(), FR.m_isVersion2, static_cast<int>(FR.m_stepTime),
                         static_cast<int>(FR.m_channelCount), static_cast<int>(FR.m_frameCount))) {
     FR.closeSequence();
     ShowOpeningError(outputName);
@@ -353,6 +357,6 @@ int ModifySequence(const char* path) {
   }
   FR.closeSequence();
   FW.closeSequence();
-  if (!FW.isComplete() || !output.Commit()) return 1;
+  if (!FW.isComplete() || !output.commit()) return 1;
   return 0;
 }

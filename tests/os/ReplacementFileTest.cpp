@@ -5,23 +5,33 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
-#include "FileReplacement.h"
 #include "PermissionsApply.h"
-#include "RewriteTestUtil.h"
+#include "ReplacementFile.h"
 #include "WorkDir.h"
 
-using rewritetest::workingFolderFiles;
 using testsupport::readFile;
 using testsupport::writeFile;
 
 namespace {
+
+// The names in the working folder, sorted.
+std::vector<std::string> workingFolderFiles() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 bool present(const std::string& name) {
   struct stat status;
@@ -96,10 +106,10 @@ TEST(ReplacementFile, AnEndingSignalRemovesTheTemporaryAndEndsTheProgramUnlessIt
     writeFile("Config.txt", "old");
     const int status = testsupport::statusOfChild([&row] {
       if (row.ignored) std::signal(row.signal, SIG_IGN);
-      CReplacementFile file;
-      if (!file.Open("Config.txt") || !file.Write("new")) _exit(2);
+      os::ReplacementFile file;
+      if (!file.open("Config.txt") || !file.write("new")) _exit(2);
       kill(getpid(), row.signal);
-      _exit(file.Commit() ? 0 : 3);
+      _exit(file.commit() ? 0 : 3);
     });
     if (row.ignored) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
@@ -112,15 +122,14 @@ TEST(ReplacementFile, AnEndingSignalRemovesTheTemporaryAndEndsTheProgramUnlessIt
   }
 }
 
-TEST(RemoveStrayTemporaries, RemovesOnlyTheToolsTemporariesThatEndedProcessesOfThisUserLeft) {
+// The tool's temporaries, as it names them.
+void removeTheToolsStrays() {
+  os::removeStrayTemporaries({{"Config.txt"}, {"Models.csv"}, {"Norvex_Dimming", ".partial"}});
+}
+
+TEST(RemoveStrayTemporaries, RemovesOnlyTheTemporariesThatEndedProcessesOfThisUserLeft) {
   const std::string ended = std::to_string(testsupport::endedProcessId());
   const std::string living = std::to_string(getppid());
-  OtherUsersProcess other;
-  ASSERT_GT(other.pid(), 0);
-  ASSERT_NE(kill(other.pid(), 0), 0);
-  ASSERT_EQ(errno, EPERM);
-  const std::string othersLiving = std::to_string(other.pid());
-
   struct Row {
     std::string name;
     bool removed;
@@ -130,7 +139,6 @@ TEST(RemoveStrayTemporaries, RemovesOnlyTheToolsTemporariesThatEndedProcessesOfT
       {"Config.txt." + ended + ".12.tmp", true},
       {"Models.csv." + ended + ".0.tmp", true},
       {"Norvex_Dimming." + living + ".0.partial", false},  // its process runs
-      {"Config.txt." + othersLiving + ".0.tmp", false},    // so does this one, another user's
       {"Show.fseq." + ended + ".0.tmp", false},            // no file the tool replaces
       {"FSEQ_LOG.txt." + ended + ".0.tmp", false},
       {"Norvex_Dimming." + ended + ".0.tmp", false},
@@ -141,25 +149,46 @@ TEST(RemoveStrayTemporaries, RemovesOnlyTheToolsTemporariesThatEndedProcessesOfT
       {"Config.txt.0.0.tmp", false},  // no process has the number 0
   };
   for (const Row& row : rows) writeFile(row.name, "content");
-  // Names of the tool's temporaries that are no regular files of this user.
+  // Names of the tool's temporaries that are no regular files.
   const std::string folder = "Models.csv." + ended + ".1.tmp";
   ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
   const std::string link = "Config.txt." + ended + ".2.tmp";
   writeFile("linked", "content");
   ASSERT_EQ(symlink("linked", link.c_str()), 0);
-  const std::string othersFile = "Config.txt." + ended + ".3.tmp";
-  writeFile(othersFile, "content");
-  const bool othersFileMade = chown(othersFile.c_str(), 65534, 65534) == 0;
   ASSERT_EQ(mkdir("sub", 0755), 0);
   const std::string inSub = "sub/Config.txt." + ended + ".0.tmp";
   writeFile(inSub, "content");
 
-  RemoveStrayTemporaries({"Config.txt", "Models.csv"});
+  removeTheToolsStrays();
 
   for (const Row& row : rows) EXPECT_EQ(present(row.name), !row.removed) << row.name;
   EXPECT_TRUE(present(folder));
   EXPECT_TRUE(present(link));
   EXPECT_EQ(readFile("linked"), "content");
-  EXPECT_TRUE(present(othersFile) || !othersFileMade);  // only root can make one
   EXPECT_TRUE(present(inSub));
+}
+
+// kill(pid, 0) answers EPERM for it: the process lives, though it is not ours to signal.
+TEST(RemoveStrayTemporaries, KeepsTheTemporaryOfAnotherUsersLivingProcess) {
+  OtherUsersProcess other;
+  if (other.pid() <= 0 || kill(other.pid(), 0) == 0 || errno != EPERM) {
+    GTEST_SKIP() << "no living process of another user to be found here";
+  }
+  const std::string name = "Config.txt." + std::to_string(other.pid()) + ".0.tmp";
+  writeFile(name, "content");
+  removeTheToolsStrays();
+  EXPECT_TRUE(present(name));
+}
+
+TEST(RemoveStrayTemporaries, KeepsAnotherUsersFile) {
+  const std::string name = "Config.txt." + std::to_string(testsupport::endedProcessId()) + ".0.tmp";
+  writeFile(name, "content");
+  const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+  struct stat status;
+  if (chown(name.c_str(), other, static_cast<gid_t>(-1)) != 0 ||
+      lstat(name.c_str(), &status) != 0 || status.st_uid == geteuid()) {
+    GTEST_SKIP() << "only root can give a file to another user";
+  }
+  removeTheToolsStrays();
+  EXPECT_TRUE(present(name));
 }

@@ -1,6 +1,6 @@
 // Replacing a file's content all or nothing: the file is written beside its target and renamed
 // over it once whole. A signal that ends the program removes the temporary first.
-#include "FileReplacement.h"
+#include "ReplacementFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,11 +16,9 @@
 
 #include "RegularFile.h"
 
-namespace {
+namespace os {
 
-const char kPartialOutputBase[] = "Norvex_Dimming";
-const char kPartialOutputSuffix[] = ".partial";
-const char kTemporarySuffix[] = ".tmp";
+namespace {
 
 // The temporaries being written, for the handler of the signals that end the program: a path
 // is in place before its file is made and is taken back once the file is renamed or removed.
@@ -107,17 +105,17 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The process number in a name that CreateUniqueFile makes from base and suffix, or 0 for
+// The process number in a name that CreateUniqueFile makes from stem and suffix, or 0 for
 // any other name. Both numbers are written as to_string writes them.
-pid_t MakerOf(const std::string& name, const std::string& base, const char* suffix) {
+pid_t MakerOf(const std::string& name, const std::string& stem, const char* suffix) {
   const size_t suffixLength = std::strlen(suffix);
-  if (name.size() <= base.size() + 1 + suffixLength || name.compare(0, base.size(), base) != 0 ||
-      name[base.size()] != '.' ||
+  if (name.size() <= stem.size() + 1 + suffixLength || name.compare(0, stem.size(), stem) != 0 ||
+      name[stem.size()] != '.' ||
       name.compare(name.size() - suffixLength, suffixLength, suffix) != 0) {
     return 0;
   }
   const std::string numbers =
-      name.substr(base.size() + 1, name.size() - suffixLength - base.size() - 1);
+      name.substr(stem.size() + 1, name.size() - suffixLength - stem.size() - 1);
   const size_t dot = numbers.find('.');
   if (dot == std::string::npos) return 0;
   const auto canonical = [](const std::string& digits) {
@@ -133,7 +131,7 @@ pid_t MakerOf(const std::string& name, const std::string& base, const char* suff
 
 }  // namespace
 
-std::string LinkTarget(std::string path) {
+std::string linkTarget(std::string path) {
   for (int hop = 0; hop < 40; ++hop) {
     struct stat status;
     if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
@@ -151,8 +149,8 @@ std::string LinkTarget(std::string path) {
   return std::string();
 }
 
-WriteProbe ProbeForWriting(const char* path, struct stat* status) {
-  const int fd = OpenRegularFile(path, O_WRONLY);
+WriteProbe probeForWriting(const char* path, struct stat* status) {
+  const int fd = openRegularFile(path, O_WRONLY);
   if (fd < 0) {
     if (errno == ENOENT) return WriteProbe::Absent;
     if (errno == EINVAL) errno = 0;  // it opened, but is no regular file
@@ -164,9 +162,9 @@ WriteProbe ProbeForWriting(const char* path, struct stat* status) {
   return known ? WriteProbe::Writable : WriteProbe::Refused;
 }
 
-CReplacementFile::~CReplacementFile() { Discard(); }
+ReplacementFile::~ReplacementFile() { discard(); }
 
-void CReplacementFile::Discard() {
+void ReplacementFile::discard() {
   const int reason = errno;
   if (m_fd >= 0) close(m_fd);
   m_fd = -1;
@@ -177,87 +175,85 @@ void CReplacementFile::Discard() {
 }
 
 // Keeps the first reason only: what follows a failure is mostly its consequence.
-bool CReplacementFile::Failed(int error) {
+bool ReplacementFile::failed(int error) {
   if (m_error == 0) m_error = error != 0 ? error : EIO;
   errno = m_error;
   return false;
 }
 
-bool CReplacementFile::Open(const char* path, TemporaryName naming, NoTemporary fallback) {
-  Discard();
+bool ReplacementFile::open(const char* path, const TemporaryName& naming, NoTemporary fallback) {
+  discard();
   m_error = 0;
-  m_target = LinkTarget(path);
-  if (m_target.empty()) return Failed(errno);
+  m_target = linkTarget(path);
+  if (m_target.empty()) return failed(errno);
 
   // A file that fopen's "w" could not open stays as it is. Something that opened but is no
   // regular file comes with no reason of the system's: EINVAL stands for it.
   struct stat status;
-  const WriteProbe probe = ProbeForWriting(m_target.c_str(), &status);
-  if (probe == WriteProbe::Refused) return Failed(errno != 0 ? errno : EINVAL);
+  const WriteProbe probe = probeForWriting(m_target.c_str(), &status);
+  if (probe == WriteProbe::Refused) return failed(errno != 0 ? errno : EINVAL);
 
-  if (naming == TemporaryName::PartialOutput) {
-    m_fd = CreateUniqueFile(FolderOf(m_target) + kPartialOutputBase, kPartialOutputSuffix,
-                            m_temporary, m_signalSlot);
-  } else {
-    m_fd = CreateUniqueFile(m_target, kTemporarySuffix, m_temporary, m_signalSlot);
-  }
+  const std::string stem = naming.stem != nullptr ? FolderOf(m_target) + naming.stem : m_target;
+  m_fd = CreateUniqueFile(stem, naming.suffix, m_temporary, m_signalSlot);
   if (m_fd < 0) {
     const int error = errno;
     if (probe != WriteProbe::Writable || fallback != NoTemporary::WriteInPlace) {
-      return Failed(error);
+      return failed(error);
     }
-    m_fd = OpenRegularFile(m_target.c_str(), O_WRONLY | O_TRUNC);
-    return m_fd >= 0 || Failed(errno);
+    m_fd = openRegularFile(m_target.c_str(), O_WRONLY | O_TRUNC);
+    return m_fd >= 0 || failed(errno);
   }
   if (probe == WriteProbe::Writable && fchmod(m_fd, status.st_mode & 07777) != 0) {
     const int error = errno;
-    Discard();
-    return Failed(error);
+    discard();
+    return failed(error);
   }
   return true;
 }
 
-bool CReplacementFile::Write(const std::string& bytes) {
+bool ReplacementFile::write(const std::string& bytes) {
   if (m_fd < 0 || m_error != 0) return false;
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = write(m_fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = ::write(m_fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Failed(n < 0 ? errno : EIO);
+    if (n <= 0) return failed(n < 0 ? errno : EIO);
     done += static_cast<size_t>(n);
   }
   return true;
 }
 
-bool CReplacementFile::Commit() {
+bool ReplacementFile::commit() {
   if (m_fd < 0) return false;
-  if (m_error == 0 && fsync(m_fd) != 0) Failed(errno);
-  if (close(m_fd) != 0) Failed(errno);
+  if (m_error == 0 && fsync(m_fd) != 0) failed(errno);
+  if (close(m_fd) != 0) failed(errno);
   m_fd = -1;
   // Written in place, the file has no temporary to rename.
   if (m_error == 0 && !m_temporary.empty() && rename(m_temporary.c_str(), m_target.c_str()) != 0) {
-    Failed(errno);
+    failed(errno);
   }
   if (m_error == 0) {
     m_temporary.clear();
     NoLongerPending(m_signalSlot);
     return true;
   }
-  Discard();
+  discard();
   errno = m_error;
   return false;
 }
 
-void RemoveStrayTemporaries(std::initializer_list<const char*> replacedFiles) {
+void removeStrayTemporaries(std::initializer_list<TemporaryName> names) {
   DIR* folder = opendir(".");
   if (folder == nullptr) return;
   std::vector<std::string> strays;
   const uid_t user = geteuid();
   while (const dirent* entry = readdir(folder)) {
     const std::string name = entry->d_name;
-    pid_t maker = MakerOf(name, kPartialOutputBase, kPartialOutputSuffix);
-    for (const char* file : replacedFiles) {
-      if (maker == 0) maker = MakerOf(name, file, kTemporarySuffix);
+    pid_t maker = 0;
+    for (const TemporaryName& temporary : names) {
+      if (maker == 0 && temporary.stem != nullptr) {
+        maker = MakerOf(name, temporary.stem, temporary.suffix);
+      }
     }
     if (maker == 0) continue;
     struct stat status;
@@ -270,3 +266,5 @@ void RemoveStrayTemporaries(std::initializer_list<const char*> replacedFiles) {
   closedir(folder);
   for (const std::string& name : strays) unlink(name.c_str());
 }
+
+}  // namespace os
