@@ -4,12 +4,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -21,10 +23,12 @@ namespace os {
 namespace {
 
 // The temporaries being written, for the handler of the signals that end the program: a path
-// is in place before its file is made and is taken back once the file is renamed or removed.
-// The handler only reads them, so it needs nothing that is not async-signal-safe.
+// is in place before its file takes the name and is taken back once the file is renamed or
+// removed. The handler only reads them, so it needs nothing that is not async-signal-safe, and
+// removes a name only while it leads to the file open here: until then it may be another's.
 struct PendingTemporary {
   char path[PATH_MAX];
+  int fd = -1;
   std::atomic<bool> set{false};
 };
 static_assert(std::atomic<bool>::is_always_lock_free, "the handler reads the flag");
@@ -32,9 +36,22 @@ PendingTemporary s_pending[4];
 
 const int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the name leads, without a link, to the file open as fd.
+bool NameLeadsTo(const char* path, int fd) {
+  struct stat named;
+  struct stat opened;
+  return lstat(path, &named) == 0 && fstat(fd, &opened) == 0 && SameFile(named, opened);
+}
+
 void EndAfterRemovingTemporaries(int signal) {
   for (PendingTemporary& pending : s_pending) {
-    if (pending.set.load(std::memory_order_acquire)) unlink(pending.path);
+    if (pending.set.load(std::memory_order_acquire) && NameLeadsTo(pending.path, pending.fd)) {
+      unlink(pending.path);
+    }
   }
   struct sigaction fallback {};
   fallback.sa_handler = SIG_DFL;
@@ -61,14 +78,15 @@ void CatchEndingSignals() {
   }
 }
 
-// The slot that now holds the path, or -1 when none is free (the temporary is then left to the
-// next start's removal of strays).
-int Pending(const std::string& path) {
+// The slot that now holds the path of the file open as fd, or -1 when none is free (the
+// temporary is then left to a later start's removal of strays).
+int Pending(const std::string& path, int fd) {
   if (path.size() >= PATH_MAX) return -1;
   for (int i = 0; i < static_cast<int>(std::size(s_pending)); ++i) {
     PendingTemporary& pending = s_pending[i];
     if (pending.set.load(std::memory_order_relaxed)) continue;
     std::memcpy(pending.path, path.c_str(), path.size() + 1);
+    pending.fd = fd;
     pending.set.store(true, std::memory_order_release);
     return i;
   }
@@ -80,32 +98,123 @@ void NoLongerPending(int& slot) {
   slot = -1;
 }
 
-// Makes a new, empty file of its own (0666 less the umask, as fopen makes one) named
-// prefix.<process>.<n>suffix; gives its open descriptor, its name and its signal slot, or -1.
-// A name whose file exists holds this process's number, so it is no other living process's.
-int CreateUniqueFile(const std::string& prefix, const char* suffix, std::string& name, int& slot) {
-  CatchEndingSignals();
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    name = prefix + "." + std::to_string(getpid()) + "." + std::to_string(attempt) + suffix;
-    slot = Pending(name);
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    const int reason = errno;
-    NoLongerPending(slot);
-    errno = reason;
-    if (reason != EEXIST) break;
-  }
-  name.clear();
-  return -1;
-}
-
 // The folder part of a path, with its slash; empty for a bare name.
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The process number in a name that CreateUniqueFile makes from stem and suffix, or 0 for
+// Closes fd and gives -1 with errno as it was.
+int Abandon(int fd) {
+  const int reason = errno;
+  close(fd);
+  errno = reason;
+  return -1;
+}
+
+// Gives the unnamed file open as fd the name, replacing nothing; false, errno telling why.
+// Through /proc, or, where it is not mounted, through the descriptor itself (which needs
+// CAP_DAC_READ_SEARCH).
+bool NameUnnamed(int fd, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;
+  return linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0;
+}
+
+// Gives the file of the name first the name to as well, replacing nothing, and removes first,
+// whatever the outcome; false, errno telling why. A file system without hard links may still
+// rename without replacing.
+bool MoveToName(const std::string& first, const std::string& to) {
+  const bool linked = link(first.c_str(), to.c_str()) == 0;
+  int reason = errno;
+  bool named = linked;
+  if (!linked && (reason == EPERM || reason == EOPNOTSUPP || reason == ENOSYS)) {
+    named = renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+    reason = errno;
+  }
+  if (linked || !named) unlink(first.c_str());
+  errno = reason;
+  return named;
+}
+
+const int kNumbers = 1000;  // names tried for one temporary
+const int kNoUnnamedFiles = -2;
+
+std::string NumberedName(const std::string& stem, const char* suffix, int n) {
+  return stem + "." + std::to_string(getpid()) + "." + std::to_string(n) + suffix;
+}
+
+// The file made unnamed, locked, and then given the first free name. kNoUnnamedFiles where the
+// system or the file system has no unnamed files, or no way to name one.
+int CreateUnnamed(const std::string& stem, const char* suffix, std::string& name, int& slot) {
+  const std::string folder = FolderOf(stem);
+  const int fd =
+      open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    // EISDIR: a kernel that does not know O_TMPFILE takes it for a folder opened to write.
+    const bool none = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+    return none ? kNoUnnamedFiles : -1;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return Abandon(fd);
+  for (int n = 0; n < kNumbers; ++n) {
+    name = NumberedName(stem, suffix, n);
+    slot = Pending(name, fd);
+    if (NameUnnamed(fd, name)) return fd;
+    NoLongerPending(slot);
+    if (errno != EEXIST) break;
+  }
+  // ENOENT: neither /proc nor the right to name the descriptor itself.
+  const bool unnameable = errno == ENOENT;
+  Abandon(fd);
+  return unnameable ? kNoUnnamedFiles : -1;
+}
+
+// The file made under the name followed by ".new", which the removal of strays never takes,
+// locked, and then given the first free name.
+int CreateNamed(const std::string& stem, const char* suffix, std::string& name, int& slot) {
+  for (int n = 0; n < kNumbers; ++n) {
+    name = NumberedName(stem, suffix, n);
+    const std::string first = name + ".new";
+    const int fd = open(first.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    int firstSlot = Pending(first, fd);
+    bool named = false;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      slot = Pending(name, fd);
+      named = MoveToName(first, name);
+    } else {
+      const int reason = errno;
+      unlink(first.c_str());
+      errno = reason;
+    }
+    const int reason = errno;
+    NoLongerPending(firstSlot);
+    if (named) return fd;
+    NoLongerPending(slot);
+    close(fd);
+    errno = reason;
+    if (reason != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Makes a new, empty file of its own (0666 less the umask, as fopen makes one) named
+// stem.<process>.<n>suffix, held under an exclusive flock(2) lock from before it can be found
+// under that name, so that the removal of strays cannot take it while this process lives,
+// whatever its number looks like to another process (of another PID namespace, or of another
+// machine sharing the folder). Gives the descriptor, which holds the lock, the name and the
+// signal slot; or -1, errno telling why.
+int CreateLockedFile(const std::string& stem, const char* suffix, std::string& name, int& slot) {
+  CatchEndingSignals();
+  int fd = CreateUnnamed(stem, suffix, name, slot);
+  if (fd == kNoUnnamedFiles) fd = CreateNamed(stem, suffix, name, slot);
+  if (fd < 0) name.clear();
+  return fd;
+}
+
+// The process number in a name that CreateLockedFile makes from stem and suffix, or 0 for
 // any other name. Both numbers are written as to_string writes them.
 pid_t MakerOf(const std::string& name, const std::string& stem, const char* suffix) {
   const size_t suffixLength = std::strlen(suffix);
@@ -164,13 +273,14 @@ WriteProbe probeForWriting(const char* path, struct stat* status) {
 
 ReplacementFile::~ReplacementFile() { discard(); }
 
+// The temporary is removed while its lock is held.
 void ReplacementFile::discard() {
   const int reason = errno;
-  if (m_fd >= 0) close(m_fd);
-  m_fd = -1;
   if (!m_temporary.empty()) unlink(m_temporary.c_str());
   m_temporary.clear();
   NoLongerPending(m_signalSlot);
+  if (m_fd >= 0) close(m_fd);
+  m_fd = -1;
   errno = reason;
 }
 
@@ -194,10 +304,14 @@ bool ReplacementFile::open(const char* path, const TemporaryName& naming, NoTemp
   if (probe == WriteProbe::Refused) return failed(errno != 0 ? errno : EINVAL);
 
   const std::string stem = naming.stem != nullptr ? FolderOf(m_target) + naming.stem : m_target;
-  m_fd = CreateUniqueFile(stem, naming.suffix, m_temporary, m_signalSlot);
+  m_fd = CreateLockedFile(stem, naming.suffix, m_temporary, m_signalSlot);
   if (m_fd < 0) {
+    // Only a folder that forbids a new file leads to writing the file itself: after any other
+    // failure (no space, no free inodes, quota, too many open files) the emptied file could
+    // well not take the new content either.
     const int error = errno;
-    if (probe != WriteProbe::Writable || fallback != NoTemporary::WriteInPlace) {
+    if (probe != WriteProbe::Writable || fallback != NoTemporary::WriteInPlace ||
+        (error != EACCES && error != EPERM)) {
       return failed(error);
     }
     m_fd = openRegularFile(m_target.c_str(), O_WRONLY | O_TRUNC);
@@ -223,25 +337,34 @@ bool ReplacementFile::write(const std::string& bytes) {
   return true;
 }
 
+// The temporary is renamed while its lock is held; closing it then can no longer fail the
+// content, which fsync has put on disk.
 bool ReplacementFile::commit() {
   if (m_fd < 0) return false;
   if (m_error == 0 && fsync(m_fd) != 0) failed(errno);
-  if (close(m_fd) != 0) failed(errno);
-  m_fd = -1;
-  // Written in place, the file has no temporary to rename.
-  if (m_error == 0 && !m_temporary.empty() && rename(m_temporary.c_str(), m_target.c_str()) != 0) {
+  if (m_temporary.empty()) {
+    // Written in place: there is nothing to rename.
+    if (close(m_fd) != 0) failed(errno);
+    m_fd = -1;
+  } else if (m_error == 0 && rename(m_temporary.c_str(), m_target.c_str()) != 0) {
     failed(errno);
   }
-  if (m_error == 0) {
-    m_temporary.clear();
-    NoLongerPending(m_signalSlot);
-    return true;
+  if (m_error != 0) {
+    discard();
+    errno = m_error;
+    return false;
   }
-  discard();
-  errno = m_error;
-  return false;
+  m_temporary.clear();
+  NoLongerPending(m_signalSlot);
+  if (m_fd >= 0) close(m_fd);
+  m_fd = -1;
+  return true;
 }
 
+// A leftover is taken only while no process holds its lock and the name still leads to the file
+// locked: a living temporary keeps its lock from before it had its name until it has another
+// or none, wherever its process runs. Opened to write where it can be, since NFS locks only such
+// a file.
 void removeStrayTemporaries(std::initializer_list<TemporaryName> names) {
   DIR* folder = opendir(".");
   if (folder == nullptr) return;
@@ -264,7 +387,17 @@ void removeStrayTemporaries(std::initializer_list<TemporaryName> names) {
     if (kill(maker, 0) != 0 && errno == ESRCH) strays.push_back(name);
   }
   closedir(folder);
-  for (const std::string& name : strays) unlink(name.c_str());
+  for (const std::string& name : strays) {
+    int fd = openRegularFile(name.c_str(), O_WRONLY | O_NOFOLLOW);
+    if (fd < 0) fd = openRegularFile(name.c_str(), O_RDONLY | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat status;
+    if (fstat(fd, &status) == 0 && status.st_uid == user && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        NameLeadsTo(name.c_str(), fd)) {
+      unlink(name.c_str());
+    }
+    close(fd);
+  }
 }
 
 }  // namespace os

@@ -29,8 +29,9 @@ struct TemporaryName {
   const char* suffix = ".tmp";
 };
 
-// What open does where no temporary file can be made beside a file that opens for writing (a
-// read-only folder holding a writable file).
+// What open does where the folder forbids a new file (EACCES or EPERM) beside a file that opens
+// for writing: a read-only folder holding a writable file. Any other failure to make the
+// temporary fails open.
 enum class NoTemporary {
   Fail,
   WriteInPlace,  // the file is emptied and written itself: a failure can leave it cut short
@@ -38,7 +39,9 @@ enum class NoTemporary {
 
 // A file's new content, written beside it and put in its place only once all of it is on disk,
 // so that a failure at any point leaves the old file as it was. SIGTERM, SIGINT or SIGHUP while
-// the temporary exists removes it and ends the program.
+// the temporary exists removes it and ends the program. The temporary is held under an
+// exclusive flock(2) lock from before it has its name until it is renamed or removed, so that
+// no removal of strays takes it while it is written.
 class ReplacementFile {
  public:
   ReplacementFile() = default;
@@ -77,7 +80,8 @@ class ReplacementFile {
 
 // Removes from the working folder the temporaries of the names given that a process of this
 // user left when it ended before putting them in place: only regular files of the current user
-// whose process is gone. A name without a stem stands for nothing here.
+// whose process is gone, and of those only what no process holds under the temporary's lock. A
+// name without a stem stands for nothing here.
 void removeStrayTemporaries(std::initializer_list<TemporaryName> names);
 
 }  // namespace os
