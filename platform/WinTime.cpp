@@ -1,22 +1,15 @@
-// System time and time text without the C library's locale.
+// System time from the operating system's clock and time text without the C library's locale.
 #include "WinTime.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
-namespace {
-const uint64_t kSecondsFrom1601To1970 = 11644473600ull;
-const uint64_t kIntervalsPerSecond = 10000000ull;
-}  // namespace
+#include "SystemClock.h"
 
 void GetSystemTimeAsFileTime(FILETIME* lpSystemTimeAsFileTime) {
   if (lpSystemTimeAsFileTime == nullptr) return;
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  const uint64_t count =
-      (static_cast<uint64_t>(now.tv_sec) + kSecondsFrom1601To1970) * kIntervalsPerSecond +
-      static_cast<uint64_t>(now.tv_nsec) / 100u;
+  const uint64_t count = os::systemTime();
   lpSystemTimeAsFileTime->dwLowDateTime = static_cast<DWORD>(count);
   lpSystemTimeAsFileTime->dwHighDateTime = static_cast<DWORD>(count >> 32);
 }

@@ -3,8 +3,6 @@
 #include "FSEQFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +11,7 @@
 
 #include "FSEQBytes.h"
 #include "FSEQLog.h"
+#include "RegularFile.h"
 #include "V1FSEQFile.h"
 #include "V2FSEQFile.h"
 
@@ -21,24 +20,10 @@ namespace {
 const char kMemoryName[] = "-memory-";
 const size_t kMemoryReserve = 1048576;
 
-// Opens a path for binary reading only when it names a regular file. O_NONBLOCK keeps a
-// named pipe from stalling the open; it is cleared again before the file is used.
+// Opens a path for binary reading only when it names a regular file, without waiting on a
+// named pipe of that name.
 FILE* openRegularFileForReading(const std::string& filename) {
-  const int fd = ::open(filename.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return nullptr;
-  }
-  FILE* f = ::fdopen(fd, "rb");
-  if (f == nullptr) ::close(fd);
-  return f;
+  return os::openRegularStream(filename.c_str(), O_RDONLY, "rb");
 }
 
 // Length of an open file, with the position put back to the start.

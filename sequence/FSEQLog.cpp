@@ -2,12 +2,12 @@
 #include "FSEQLog.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+
+#include "RegularFile.h"
 
 namespace {
 
@@ -16,19 +16,7 @@ const char kLogFileName[] = "FSEQ_LOG.txt";
 // The log opened for appending as fopen's "a" opens it, but only when it is a regular file: the
 // open does not wait on a pipe or a device of its name, and writes to neither.
 FILE* openLog() {
-  const int fd =
-      open(kLogFileName, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  struct stat status;
-  const int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || flags < 0 ||
-      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  FILE* f = fdopen(fd, "a");
-  if (f == nullptr) close(fd);
-  return f;
+  return os::openRegularStream(kLogFileName, O_WRONLY | O_APPEND | O_CREAT, "a", 0666);
 }
 
 // Writes one entry. text is literal: it never passes through a format again.

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <sstream>
 
-#include "FileReplacement.h"
 #include "Norvex_DimmingDlg.h"
 #include "RegularFile.h"
+#include "ReplacementFile.h"
 #include "ShowData.h"
 
 const char kConfigFileName[] = "Config.txt";
@@ -73,12 +73,12 @@ void CNorvexDimmingDlg::OnBnClickedSave() {
   if (!m_bFolderLoaded) return;
   if (m_bBusy != 0) return;
   m_bBusy = 1;
-  CReplacementFile file;
+  os::ReplacementFile file;
   const bool saved =
-      file.Open(kConfigFileName, TemporaryName::AfterTheFile, NoTemporary::WriteInPlace) &&
-      file.Write(ConfigText(*this)) && file.Commit();
+      file.open(kConfigFileName, os::TemporaryName(), os::NoTemporary::WriteInPlace) &&
+      file.write(ConfigText(*this)) && file.commit();
   if (!saved) {
-    AfxMessageBox(CString("Config.txt could not be saved: ") + std::strerror(file.Error()), MB_OK);
+    AfxMessageBox(CString("Config.txt could not be saved: ") + std::strerror(file.error()), MB_OK);
   }
   m_bBusy = 0;
 }
@@ -88,7 +88,7 @@ void CNorvexDimmingDlg::OnBnClickedSave() {
 // A Config.txt that is no regular file (a pipe, a device, a folder) is no configuration.
 void CNorvexDimmingDlg::LoadConfig() {
   std::string content;
-  if (!ReadRegularFile(kConfigFileName, content)) return;
+  if (!os::readRegularFile(kConfigFileName, content)) return;
   std::istringstream file(content);
   bool folderRead = false;
   std::string line;

@@ -3,8 +3,9 @@
 
 #include "AfxShell.h"
 #include "ConfigFile.h"
-#include "FileReplacement.h"
 #include "Norvex_DimmingDlg.h"
+#include "ReplacementFile.h"
+#include "SequenceRewrite.h"
 #include "ShowData.h"
 
 BEGIN_MESSAGE_MAP(CNorvexDimmingApp, CWinApp)
@@ -28,7 +29,7 @@ BOOL CNorvexDimmingApp::InitInstance() {
   SetRegistryKey("Local AppWizard-Generated Applications");
 
   // What a run or a save killed before it ended left in the working folder.
-  RemoveStrayTemporaries({kConfigFileName, kModelsFileName});
+  os::removeStrayTemporaries({{kConfigFileName}, {kModelsFileName}, kPartialOutput});
 
   CNorvexDimmingDlg dlg;
   m_pMainWnd = &dlg;

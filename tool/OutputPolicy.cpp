@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "ConfigFile.h"
-#include "FileReplacement.h"
+#include "ReplacementFile.h"
 #include "ShowData.h"
 
 namespace {
@@ -55,11 +55,11 @@ std::string OutputRefusal(const char* outputName, const char* source,
     for (const std::string& listed : listedSources) {
       if (SameFile(output, listed.c_str())) return listedSource + listed;
     }
-  } else if (errno == ENOENT && IsToolFilePlace(LinkTarget(outputName))) {
+  } else if (errno == ENOENT && IsToolFilePlace(os::linkTarget(outputName))) {
     return kOwnFile;
   }
   struct stat writable;
-  if (ProbeForWriting(outputName, &writable) == WriteProbe::Refused) {
+  if (os::probeForWriting(outputName, &writable) == os::WriteProbe::Refused) {
     if (errno == EISDIR) return "it is a folder";
     return errno != 0 ? std::strerror(errno) : "it is not a regular file";
   }

@@ -10,10 +10,12 @@
 #include "FSEQLog.h"
 #include "FSEQReader.h"
 #include "FSEQWriter.h"
-#include "FileReplacement.h"
 #include "Norvex_DimmingDlg.h"
 #include "OutputPolicy.h"
+#include "ReplacementFile.h"
 #include "Scaling.h"
+
+const os::TemporaryName kPartialOutput = {"Norvex_Dimming", ".partial"};
 
 namespace {
 
@@ -69,16 +71,16 @@ std::vector<std::string> ListedSources() {
 
 // The output written beside its place and put there once complete, or why it cannot be; the
 // log tells which output the temporary is.
-std::string OpenOutput(CReplacementFile& output, const char* outputName, const char* source) {
+std::string OpenOutput(os::ReplacementFile& output, const char* outputName, const char* source) {
   std::string refusal = OutputRefusal(outputName, source, ListedSources());
-  if (refusal.empty() && !output.Open(outputName, TemporaryName::PartialOutput)) {
-    refusal = std::strerror(output.Error());
+  if (refusal.empty() && !output.open(outputName, kPartialOutput)) {
+    refusal = std::strerror(output.error());
   }
   if (!refusal.empty()) {
     logErrorMessage(1, "Output %s refused: %s\n", outputName, refusal.c_str());
   } else {
     // The library's lines name the temporary, which is gone by the time the log is read.
-    logInfoMessage(1, "Writing %s as %s\n", outputName, output.Temporary());
+    logInfoMessage(1, "Writing %s as %s\n", outputName, output.temporary());
   }
   return refusal;
 }
@@ -97,7 +99,7 @@ void ReportProgress(int nFrame) {
 }
 
 int ModifySequence(const char* path) {
-  CReplacementFile output;  // declared first, so that it goes after the records have closed it
+  os::ReplacementFile output;  // declared first, so that it goes after the records have closed it
   FSEQReader FR;
   FSEQWriter FW;
   const CString outputName = OutputNameOf(path);
@@ -107,7 +109,7 @@ int ModifySequence(const char* path) {
     return 1;
   }
   if (!OpenOutput(output, outputName, path).empty() ||
-      FW.createSequence(output.Temporary(), FR.m_isVersion2, static_cast<int>(FR.m_stepTime),
+      FW.createSequence(output.temporary(), FR.m_isVersion2, static_cast<int>(FR.m_stepTime),
                         static_cast<int>(FR.m_channelCount), static_cast<int>(FR.m_frameCount))) {
     FR.closeSequence();
     ShowOpeningError(outputName);
@@ -135,6 +137,6 @@ int ModifySequence(const char* path) {
   }
   FR.closeSequence();
   FW.closeSequence();
-  if (!FW.isComplete() || !output.Commit()) return 1;
+  if (!FW.isComplete() || !output.commit()) return 1;
   return 0;
 }

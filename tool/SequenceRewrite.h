@@ -2,6 +2,11 @@
 // channels scaled in every frame.
 #pragma once
 
+#include "ReplacementFile.h"
+
+// The output being written, in the working folder: Norvex_Dimming.<process>.<n>.partial.
+extern const os::TemporaryName kPartialOutput;
+
 // Rewrites the source into the working folder under its bare file name. 0 when the output is
 // complete; 1 when the source could not be opened or the output not made (after the message
 // "Error Opening ..."), or when a frame could not be read or written (no message: the caller's

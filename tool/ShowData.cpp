@@ -13,9 +13,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "FileReplacement.h"
 #include "Norvex_DimmingDlg.h"
 #include "RegularFile.h"
+#include "ReplacementFile.h"
 
 std::vector<CControllerRecord*> g_controllers;
 std::vector<CModelRecord*> g_models;
@@ -127,8 +127,8 @@ void CountModelChannels() {
 // Texts go out as they stand: a comma in a name shifts the later columns. The file is replaced
 // whole or not at all; a failure leaves the old one and says nothing.
 void WriteModelsCsv() {
-  CReplacementFile file;
-  if (!file.Open(kModelsFileName)) return;
+  os::ReplacementFile file;
+  if (!file.open(kModelsFileName)) return;
   std::string text;
   for (const CModelRecord* model : g_models) {
     for (const CString* column :
@@ -142,11 +142,11 @@ void WriteModelsCsv() {
     text += std::to_string(model->m_nChannels);
     text += '\n';
     if (text.size() >= kModelsCsvPiece) {
-      if (!file.Write(text)) return;
+      if (!file.write(text)) return;
       text.clear();
     }
   }
-  if (file.Write(text)) file.Commit();
+  if (file.write(text)) file.commit();
 }
 
 // Of saved entries with the same name the first applies; the percent is taken as stored.
@@ -193,7 +193,7 @@ ShowFileLoad LoadShowFile(const char* path) {
   g_xmlDoc.Clear();
   load.exists = FileExists(path) != 0;
   if (!load.exists) return load;
-  const int fd = OpenRegularFile(path, O_RDONLY);
+  const int fd = os::openRegularFile(path, O_RDONLY);
   FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
   if (file == nullptr) {
     const int error = errno;

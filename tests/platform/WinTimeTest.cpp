@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string>
 
+#include "SystemClock.h"
 #include "TimeZone.h"
 #include "WinTime.h"
 #include "WorkDir.h"
@@ -71,13 +72,15 @@ TEST(TimeText, OfAFilesModificationTime) {
   EXPECT_EQ(timeText(status.st_mtime), "Wed Jan 02 02:03:55 1980\n");
 }
 
+// The system clock's count in its two halves, read between two readings of the same clock.
 TEST(SystemTime, CountsHundredNanosecondsSince1601) {
-  const uint64_t kFrom1601To1970 = 11644473600ull * 10000000ull;
-  const uint64_t before = static_cast<uint64_t>(std::time(nullptr)) * 10000000ull;
+  struct timespec before;
+  struct timespec after;
+  ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &before), 0);
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
-  const uint64_t after = static_cast<uint64_t>(std::time(nullptr) + 1) * 10000000ull;
+  ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &after), 0);
   const uint64_t count = (uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime;
-  EXPECT_GE(count, before + kFrom1601To1970);
-  EXPECT_LT(count, after + kFrom1601To1970);
+  EXPECT_LE(os::intervalsSince1601(before), count);
+  EXPECT_LE(count, os::intervalsSince1601(after));
 }

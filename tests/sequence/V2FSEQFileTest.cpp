@@ -10,6 +10,7 @@
 
 #include "FSEQBytes.h"
 #include "SeqTestUtil.h"
+#include "SystemClock.h"
 #include "SystemTime.h"
 #include "UncompressedFrameData.h"
 #include "V2FSEQFile.h"
@@ -137,10 +138,15 @@ TEST(V2WriteHeader, PresetUniqueIdIsKeptAndZeroTakesTheClock) {
   EXPECT_EQ(readUInt64LE(&seqtest::readBytesOfFile("v2.fseq")[24]), kClock);
 }
 
+// The system clock, read between two readings of its own.
 TEST(GetSystemTime64, CountsHundredNanosecondsSince1601) {
+  struct timespec before;
+  struct timespec after;
+  ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &before), 0);
   const uint64_t t = GetSystemTime64();
-  const int64_t unixSeconds = static_cast<int64_t>(t / 10000000ull) - 11644473600ll;
-  EXPECT_LE(std::llabs(unixSeconds - static_cast<int64_t>(std::time(nullptr))), 2);
+  ASSERT_EQ(clock_gettime(CLOCK_REALTIME, &after), 0);
+  EXPECT_LE(os::intervalsSince1601(before), t);
+  EXPECT_LE(t, os::intervalsSince1601(after));
 }
 
 struct ExtendedCase {

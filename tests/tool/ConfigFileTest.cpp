@@ -25,6 +25,7 @@
 #include "PermissionsApply.h"
 #include "ShowData.h"
 #include "ShowDataTestUtil.h"
+#include "TinyFileSystem.h"
 #include "WorkDir.h"
 #include "testing/ControlDriver.h"
 #include "testing/ScriptedPrompts.h"
@@ -833,4 +834,45 @@ TEST_F(ConfigFile, LeavingAsksEvenRightAfterASave) {
   EXPECT_EQ(prompts.records().size(), 1u);
   EXPECT_EQ(config(), saved);
   EXPECT_TRUE(driver().ended());
+}
+
+// A Save that cannot make its temporary for want of room (no inode, no byte left) writes
+// nothing: the box says why and the old file stays whole, where writing it in place would have
+// emptied it first.
+TEST_F(ConfigFile, ASaveWithoutRoomForANewFileSaysWhyAndLeavesTheOldFileWhole) {
+  // A process that enters a user namespace keeps it for all the tests that follow.
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs within this test program needs root";
+  const std::string show = showtest::copyShowFolder("full", "show");
+  const std::string why = testsupport::mountPrivateTmpfs("tiny", "size=256k,nr_inodes=64");
+  if (!why.empty()) GTEST_SKIP() << "a tmpfs cannot be mounted here: " << why;
+  // The working folder on the tmpfs while the test lasts, however it ends.
+  struct OnTheTmpfs {
+    std::string home = workingFolder();
+    bool entered = chdir("tiny") == 0;
+    ~OnTheTmpfs() {
+      if (chdir(home.c_str()) == 0) testsupport::unmountPrivateTmpfs("tiny");
+    }
+  } tmpfs;
+  ASSERT_TRUE(tmpfs.entered);
+  const std::string text = configText(show, std::vector<int>(kModels, 70), {});
+  testsupport::writeFile("Config.txt", text);
+  start();
+  setAll("90");
+  ASSERT_TRUE(testsupport::fillFileSystem("."));
+  const std::vector<std::string> entries = folderEntries(".");
+  {
+    ScriptedPrompts prompts;
+    prompts.answer(PromptKind::AppMessageBox);
+    driver().click(IDC_SAVE);
+    ASSERT_EQ(prompts.records().size(), 1u);
+    const PromptRequest& box = prompts.records()[0];
+    EXPECT_EQ(box.text, "Config.txt could not be saved: No space left on device");
+    EXPECT_EQ(box.title, "tool_tests");
+    EXPECT_EQ(box.icon, static_cast<UINT>(MB_ICONEXCLAMATION));
+    EXPECT_EQ(box.buttons, static_cast<UINT>(MB_OK));
+  }
+  EXPECT_EQ(config(), text);
+  EXPECT_EQ(folderEntries("."), entries);
+  EXPECT_EQ(dlg().m_bBusy, 0);
+  stop();
 }

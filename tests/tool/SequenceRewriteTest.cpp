@@ -24,13 +24,13 @@
 #include "ChildProcess.h"
 #include "ConfigFile.h"
 #include "FSEQWriter.h"
-#include "FileReplacement.h"
 #include "Json.h"
 #include "ModelRecords.h"
 #include "Norvex_DimmingDlg.h"
 #include "PeakMemory.h"
 #include "PermissionsApply.h"
 #include "ReferenceScaler.h"
+#include "ReplacementFile.h"
 #include "RewriteTestUtil.h"
 #include "SequenceRewrite.h"
 #include "Sha256.h"
@@ -984,7 +984,8 @@ TEST_F(RewriteRun, ARunEndedBySignalLeavesNoTemporaryAndTheEarlierOutput) {
     EXPECT_TRUE(writing);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << "status " << status;
     EXPECT_EQ(partialLeft(), !row.caught);
-    RemoveStrayTemporaries({kConfigFileName, kModelsFileName});  // as the next start does
+    os::removeStrayTemporaries(
+        {{kConfigFileName}, {kModelsFileName}, kPartialOutput});  // as at start
     EXPECT_FALSE(partialLeft());
     EXPECT_EQ(testsupport::readFile("Long.fseq"), "an earlier output");
   }

@@ -7,7 +7,9 @@
 
 #include <cerrno>
 
-int OpenRegularFile(const char* path, int flags, mode_t mode) {
+namespace os {
+
+int openRegularFile(const char* path, int flags, mode_t mode) {
   const int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
   if (fd < 0) return -1;
   struct stat status;
@@ -26,9 +28,21 @@ int OpenRegularFile(const char* path, int flags, mode_t mode) {
   return -1;
 }
 
-bool ReadRegularFile(const char* path, std::string& bytes) {
+FILE* openRegularStream(const char* path, int flags, const char* streamMode, mode_t mode) {
+  const int fd = openRegularFile(path, flags, mode);
+  if (fd < 0) return nullptr;
+  FILE* stream = fdopen(fd, streamMode);
+  if (stream == nullptr) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return stream;
+}
+
+bool readRegularFile(const char* path, std::string& bytes) {
   bytes.clear();
-  const int fd = OpenRegularFile(path, O_RDONLY);
+  const int fd = openRegularFile(path, O_RDONLY);
   if (fd < 0) return false;
   char buffer[65536];
   for (;;) {
@@ -43,3 +57,5 @@ bool ReadRegularFile(const char* path, std::string& bytes) {
     bytes.append(buffer, static_cast<size_t>(n));
   }
 }
+
+}  // namespace os
