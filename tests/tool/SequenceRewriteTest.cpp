@@ -27,6 +27,7 @@
 #include "Norvex_DimmingDlg.h"
 #include "PeakMemory.h"
 #include "PermissionsApply.h"
+#include "ProgramState.h"
 #include "RewriteTestUtil.h"
 #include "SequenceRewrite.h"
 #include "Sha256.h"
@@ -53,10 +54,7 @@ uint64_t fixedTime() { return kUniqueId; }
 
 const char kFailed[] = "Some Error in Modifing FSEQ File";
 
-std::string workingFolder() {
-  char path[PATH_MAX];
-  return getcwd(path, sizeof path) != nullptr ? path : "";
-}
+using testsupport::workingFolder;
 
 struct Model {
   uint32_t start;
@@ -617,6 +615,7 @@ TEST_F(RewriteRun, InputMadeWhileARunGoesIsDroppedAndPaintsAreServed) {
       {"a close request", [](ControlDriver& d) { d.requestCloseThroughWindowSystem(); },
        PromptKind::WindowMessageBox},
   };
+  testsupport::FreshProgramState fresh;
   writeSequence(inShows("run.fseq"), 1, NoCompression, {{10, 20}, {30, 40}, {50, 60}}, 2);
   show({{0, 2, 50}});
   for (const Row& row : rows) {
@@ -658,7 +657,6 @@ TEST_F(RewriteRun, InputMadeWhileARunGoesIsDroppedAndPaintsAreServed) {
     EXPECT_EQ(prompts.records().back().kind, row.reaction);
     EXPECT_EQ(driver.ended(), row.reaction != PromptKind::Beep);
   }
-  g_nChangeCount = 0;
 }
 
 TEST_F(RewriteRun, TheFrameFieldIsPaintedAtMostAboutThirtyTimesASecondAndAtTheLastFrame) {
