@@ -184,7 +184,8 @@ void CNorvexDimmingDlg::ReadEffectsFile() {
   if (!read.modelsFound) return;
   g_models.reserve(g_models.size() + read.models.size());
   for (std::unique_ptr<CModelRecord>& model : read.models) g_models.push_back(model.release());
-  WriteModelsCsv(g_models);
+  // Like the outputs, the export is left as it was while a file of the show is damaged.
+  if (!m_loadedShow.IsDamaged()) WriteModelsCsv(g_models);
   RebuildNameOrder();
   ApplySavedIntensities(g_models, g_savedIntensities);
 
@@ -268,7 +269,8 @@ const char* SequencePathRefusal(const CString& path) {
 }  // namespace
 
 // The busy flag is tested only once the file dialog has closed: a choice made while another
-// handler is under way is dropped.
+// handler is under way is dropped. A listed path is compared byte for byte: here two names that
+// differ only in case are two files.
 void CNorvexDimmingDlg::OnBnClickedAddSequence() {
   CFileDialog F(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, nullptr, 0,
                 TRUE);
@@ -289,7 +291,7 @@ void CNorvexDimmingDlg::OnBnClickedAddSequence() {
   for (int i = 0; i < m_listSequences.GetCount() && !duplicate; ++i) {
     CString entry;
     m_listSequences.GetText(i, entry);
-    duplicate = SequenceEntryPath(entry).CompareNoCase(C) == 0;
+    duplicate = SequenceEntryPath(entry) == C;
   }
   if (!duplicate) {
     m_listSequences.AddString(MakeSequenceEntry(C));
@@ -408,7 +410,7 @@ void CNorvexDimmingDlg::OnBnClickedCancel() {
 // Show data read in part would dim the wrong channels, or none: while a show file is damaged
 // the run shows its box again, and writes nothing.
 void CNorvexDimmingDlg::OnBnClickedModifySequences() {
-  if (!m_loadedShow.m_strNetworksFault.IsEmpty() || !m_loadedShow.m_strEffectsFault.IsEmpty()) {
+  if (m_loadedShow.IsDamaged()) {
     for (const CString* fault :
          {&m_loadedShow.m_strNetworksFault, &m_loadedShow.m_strEffectsFault}) {
       if (!fault->IsEmpty()) AfxMessageBox(*fault, MB_OK);

@@ -22,6 +22,9 @@ struct CLoadedShow {
   // its reader showed, which each rewrite run shows again instead of running. Empty otherwise.
   CString m_strNetworksFault;
   CString m_strEffectsFault;
+
+  // A show read in part would give wrong channels: neither outputs nor Models.csv come of it.
+  bool IsDamaged() const { return !m_strNetworksFault.IsEmpty() || !m_strEffectsFault.IsEmpty(); }
 };
 
 class CNorvexDimmingDlg : public CDialogEx {

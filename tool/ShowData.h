@@ -58,7 +58,7 @@ extern std::vector<CModelRecord*> g_models;               // ascending m_nStart,
 extern std::vector<uint32_t> g_nameOrder;                 // positions in g_models, by name
 extern std::vector<CModelIntensity*> g_savedIntensities;  // order of the MODEL lines
 
-// The model list export in the working folder, rewritten by each reading of the models.
+// The model list export in the working folder, rewritten by each reading of a whole show.
 extern const char kModelsFileName[];
 
 // Deletes every controller, model and saved intensity and empties the four lists.

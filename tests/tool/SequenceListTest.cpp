@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
-#include <cctype>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -75,7 +74,7 @@ TEST_F(SequenceList, AddAsksForASequenceFileAndListsItWithItsModificationTime) {
   EXPECT_EQ(m_dlg.m_bBusy, 0);
 }
 
-TEST_F(SequenceList, EntriesStandInTextOrderAndAPathIsListedOnceWhateverItsCase) {
+TEST_F(SequenceList, EntriesStandInTextOrderAndAPathIsListedOnceByItsExactBytes) {
   const std::string b = makeFile("shows/b.fseq");
   const std::string a = makeFile("shows/a.fseq");
   const std::string missing = workingFolder() + "/shows/C.fseq";
@@ -84,15 +83,24 @@ TEST_F(SequenceList, EntriesStandInTextOrderAndAPathIsListedOnceWhateverItsCase)
   EXPECT_EQ(lines(), (std::vector<std::string>{a + dated, b + dated, missing}));
   EXPECT_EQ(changes(), 3);
 
-  // The same paths again, in other cases: the path part decides, case ignored.
+  // The same paths again: the path part decides.
   m_driver.replaceText(IDC_ALL_INTENSITY, "50x");
-  std::string upper = a;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  add(upper);
-  add(workingFolder() + "/shows/c.FSEQ");
+  add(a);
+  add(missing);
   EXPECT_EQ(lines().size(), 3u);
   EXPECT_EQ(changes(), 3);
   EXPECT_EQ(m_driver.shownText(IDC_ALL_INTENSITY), "50");  // written back after a duplicate too
+
+  // Names that differ only in case are two files here, and both are listed; the list still
+  // sorts without regard to case, so those of equal text apart from case stand in the order
+  // of adding.
+  const std::string upper = makeFile("shows/Show.fseq");
+  const std::string lower = makeFile("shows/show.fseq");
+  const std::string otherCase = workingFolder() + "/shows/c.fseq";
+  for (const std::string& path : {upper, lower, otherCase, lower, upper}) add(path);
+  EXPECT_EQ(lines(), (std::vector<std::string>{a + dated, b + dated, missing, otherCase,
+                                               upper + dated, lower + dated}));
+  EXPECT_EQ(changes(), 6);
 }
 
 TEST_F(SequenceList, PathsThatCouldNotComeBackAsTheyWentAreRefusedWithTheirMessage) {

@@ -339,11 +339,60 @@ TEST(ShowFiles, BrokenFilesReadNothingOrOnlyWhatCameBeforeTheFault) {
     EXPECT_EQ(g_controllers.size(), row.controllers);
     EXPECT_EQ(g_models.size(), row.models);
     EXPECT_EQ(driver.lines(IDC_MODEL_LIST).size(), row.models);
-    if (row.models == 0) {
-      EXPECT_EQ(testsupport::readFile("Models.csv"), "old\n");
-    } else {
-      EXPECT_EQ(testsupport::readFile("Models.csv"), "Arch,,,A,A:1,1,9\n");
+    // Only a show read whole is exported.
+    const bool whole = !row.networksFault && !row.effectsFault && row.models != 0;
+    EXPECT_EQ(testsupport::readFile("Models.csv"), whole ? "Arch,,,A,A:1,1,9\n" : "old\n");
+  }
+}
+
+// A show of which a file exists but does not read whole gives its models at wrong channels, or
+// none: Models.csv stays as it was, byte for byte, whether the show is read at the start from
+// Config.txt or chosen through "Norvex Path"; a show read whole then exports again.
+TEST(ShowFiles, ADamagedShowLeavesModelsCsvAsItWas) {
+  struct Row {
+    const char* what;
+    const char* bad;  // under tests/data/show/bad/, in place of the networks file
+    bool atStart;     // read by the dialog's start, else chosen
+  };
+  const Row rows[] = {
+      {"cut short, at the start", "networks_truncated.xml", true},
+      {"cut short, chosen", "networks_truncated.xml", false},
+      {"with a fault after its root, at the start", "networks_junk_after_root.xml", true},
+  };
+  const std::string before = "Earlier,,,Front,Front:1,1,99\r\n\xff no export of this tool\n";
+  const std::string good = showtest::copyShowFolder("full", "good");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    FreshProgramState fresh;
+    const std::string damaged =
+        showtest::copyDamagedShowFolder("damaged", "norvex_networks.xml", row.bad);
+    testsupport::writeFile("Models.csv", before);
+    struct stat old;
+    ASSERT_EQ(stat("Models.csv", &old), 0);
+    if (row.atStart) {
+      testsupport::writeFile("Config.txt", "Ambrel Dimming Config\nXPATH:\"" + damaged + "\"\n");
     }
+    CNorvexDimmingDlg dlg;
+    {
+      ScriptedPrompts prompts;
+      if (!row.atStart) prompts.answer(PromptKind::FolderPicker, IDOK, damaged);
+      prompts.answer(PromptKind::AppMessageBox);  // the networks file's box
+      ControlDriver driver(dlg);
+      if (!row.atStart) driver.click(IDC_CHOOSE_FOLDER);
+      EXPECT_EQ(g_models.size(), 15u);  // listed all the same
+      EXPECT_EQ(testsupport::readFile("Models.csv"), before);
+      struct stat now;
+      ASSERT_EQ(stat("Models.csv", &now), 0);
+      EXPECT_EQ(now.st_ino, old.st_ino);
+      std::vector<std::string> files = {"Models.csv", "damaged", "good"};
+      if (row.atStart) files.insert(files.begin(), "Config.txt");
+      EXPECT_EQ(rewritetest::workingFolderFiles(), files);  // nothing left beside it
+
+      prompts.answer(PromptKind::FolderPicker, IDOK, good);
+      driver.click(IDC_CHOOSE_FOLDER);
+      EXPECT_EQ(testsupport::readFile("Models.csv"), kFullModelsCsv);
+    }
+    std::remove("Config.txt");
   }
 }
 
