@@ -5,9 +5,9 @@ class CNorvexDimmingDlg;
 
 namespace testsupport {
 
-// Everything as when the program starts: every record deleted and every list empty, the channel
-// count and the show-folder paths as new, the XML document empty and the change count 0. With a
-// dialog also what it holds (its ClearAllData first, then the model list, the fields, the loaded
+// Everything as when the program starts: every record deleted and every list empty, the next
+// free channel 0, the show-folder paths empty, the XML document empty and the change count 0. With
+// a dialog also what it holds (its ClearAllData first, then the model list, the fields, the loaded
 // show and its faults, the busy flag), shown in its controls, as when it has just opened without
 // a Config.txt. The program itself never resets the change count.
 void resetProgramState(CNorvexDimmingDlg* dialog = nullptr);
