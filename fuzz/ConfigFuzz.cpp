@@ -9,6 +9,7 @@
 #include "Norvex_DimmingDlg.h"
 #include "ShowData.h"
 #include "ToolFuzz.h"
+#include "testing/ScriptedPrompts.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ struct Loaded {
 
 Loaded loaded(const CNorvexDimmingDlg& dlg) {
   Loaded state;
-  state.folder = dlg.m_strLoadedFolder.GetString();
+  state.folder = dlg.m_loadedShow.m_strFolder.GetString();
   for (const CModelRecord* model : g_models) state.intensities.push_back(model->m_nIntensity);
   for (int i = 0; i < dlg.m_listSequences.GetCount(); ++i) {
     CString entry;
@@ -90,11 +91,11 @@ void load(CNorvexDimmingDlg& dlg, const uint8_t* data, size_t size) {
 
 int ConfigFuzzOne(const uint8_t* data, size_t size) {
   CNorvexDimmingDlg& dlg = toolfuzz::dialog();
-  toolfuzz::AnswerEverything prompts;
+  platformtesting::AnswerEverything prompts;
   load(dlg, data, size);
   checkIntensities();
 
-  if (dlg.m_bFolderLoaded) {
+  if (dlg.m_loadedShow.m_bFolderLoaded) {
     const Loaded first = loaded(dlg);
     std::remove("Config.txt");
     dlg.OnCmdMsg(IDC_SAVE, BN_CLICKED);

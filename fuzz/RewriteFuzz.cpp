@@ -22,6 +22,7 @@
 #include "ShowData.h"
 #include "ToolFuzz.h"
 #include "V2FSEQFile.h"
+#include "testing/ScriptedPrompts.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ void checkOutput() {
 int RewriteFuzzOne(const uint8_t* data, size_t size) {
   CNorvexDimmingDlg& dlg = toolfuzz::dialog();
   toolfuzz::resetTool(dlg);
-  toolfuzz::AnswerEverything prompts;
+  platformtesting::AnswerEverything prompts;
   // A failed rewrite keeps an earlier output of its name: none may stand before the run.
   partialLeft(true);
   std::remove(kOutput);

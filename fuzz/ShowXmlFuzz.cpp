@@ -15,6 +15,7 @@
 #include "Scaling.h"
 #include "ShowData.h"
 #include "ToolFuzz.h"
+#include "testing/ScriptedPrompts.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ void checkScaling() {
 int ShowXmlFuzzOne(const uint8_t* data, size_t size) {
   CNorvexDimmingDlg& dlg = toolfuzz::dialog();
   toolfuzz::resetTool(dlg);
-  toolfuzz::AnswerEverything prompts;
+  platformtesting::AnswerEverything prompts;
   const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, 0, size));
   const size_t networks = split != nullptr ? static_cast<size_t>(split - data) : size;
   const size_t effects = split != nullptr ? size - networks - 1 : 0;

@@ -1,5 +1,5 @@
-// The tool harnesses' dialog, prompts, reset and checks; in the fuzz build also the
-// user-interface system that libFuzzer's program lacks.
+// The tool harnesses' dialog, reset and checks; in the fuzz build also the user-interface system
+// that libFuzzer's program lacks.
 #include "ToolFuzz.h"
 
 #include <sys/stat.h>
@@ -10,9 +10,11 @@
 #include <iterator>
 
 #include "Norvex_DimmingDlg.h"
+#include "ProgramState.h"
 #include "ShowData.h"
 #include "testing/ControlDriver.h"
 #include "testing/GuiSession.h"
+#include "testing/ScriptedPrompts.h"
 
 namespace toolfuzz {
 
@@ -28,7 +30,7 @@ Host* s_host = nullptr;
 
 CNorvexDimmingDlg& dialog() {
   if (s_host == nullptr) {
-    AnswerEverything prompts;  // a Config.txt left in the folder could prompt at start
+    platformtesting::AnswerEverything prompts;  // a Config.txt left in the folder could prompt
     s_host = new Host;
   }
   return s_host->dlg;
@@ -40,38 +42,8 @@ void closeDialog() {
 }
 
 void resetTool(CNorvexDimmingDlg& dlg) {
-  dlg.ClearAllData();
-  dlg.m_listModels.ResetContent();
-  dlg.m_strFolderPath.Empty();
-  dlg.m_strLoadedFolder.Empty();
-  dlg.m_bFolderLoaded = false;
-  dlg.m_bModelsRead = false;
-  dlg.m_strNetworksFault.Empty();
-  dlg.m_strEffectsFault.Empty();
-  dlg.m_bBusy = 0;
-  dlg.m_strCurrentFile.Empty();
-  dlg.m_nFrame = 0;
-  dlg.UpdateData(FALSE);
-  g_nChangeCount = 0;
-  g_strNetworksPath.Empty();
-  g_strEffectsPath.Empty();
-  g_xmlDoc.Clear();
+  testsupport::resetProgramState(&dlg);
   for (const char* file : {"Config.txt", "Models.csv", "FSEQ_LOG.txt"}) std::remove(file);
-}
-
-PromptAnswer AnswerEverything::Ask(const PromptRequest& request) {
-  PromptAnswer answer;
-  switch (request.kind) {
-    case PromptKind::AppMessageBox:
-    case PromptKind::WindowMessageBox:
-      ++m_messageBoxes;
-      answer.result = request.buttons == MB_YESNO ? IDNO : IDOK;
-      break;
-    default:
-      answer.result = IDCANCEL;
-      break;
-  }
-  return answer;
 }
 
 std::string readFile(const char* path) {

@@ -1,12 +1,10 @@
-// What the tool's fuzz harnesses share: the offscreen dialog, prompts that answer anything,
-// a clean slate of show data between inputs, and the check that ends a run on a wrong result.
+// What the tool's fuzz harnesses share: the offscreen dialog, a clean slate between inputs, and
+// the check that ends a run on a wrong result.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "Prompts.h"
 
 class CNorvexDimmingDlg;
 
@@ -19,27 +17,10 @@ CNorvexDimmingDlg& dialog();
 // Closes and forgets the dialog (the replay test does it before its session ends).
 void closeDialog();
 
-// Deletes every record, empties the lists and forgets the show folder, the loaded folder, the
-// damaged show files, the change count and the XML document, and removes the files the tool writes
-// in the working folder: each input starts as if the dialog had just opened without a Config.txt.
+// The program state reset with the dialog, and the files the tool writes removed from the
+// working folder: each input starts as if the dialog had just opened without a Config.txt.
 void resetTool(CNorvexDimmingDlg& dlg);
 
-// Answers every prompt while it is installed: OK or No to message boxes, a cancel to pickers,
-// nothing to beeps. A rewrite run shows any number of them, so nothing is recorded.
-class AnswerEverything : public PromptService {
- public:
-  AnswerEverything() : m_previous(AfxSetPromptService(this)) {}
-  ~AnswerEverything() override { AfxSetPromptService(m_previous); }
-  AnswerEverything(const AnswerEverything&) = delete;
-  AnswerEverything& operator=(const AnswerEverything&) = delete;
-
-  PromptAnswer Ask(const PromptRequest& request) override;
-  int messageBoxes() const { return m_messageBoxes; }
-
- private:
-  PromptService* m_previous;
-  int m_messageBoxes = 0;
-};
 
 // The bytes of a file, or an empty string when it cannot be read.
 std::string readFile(const char* path);

@@ -1,16 +1,21 @@
 // The main dialog: construction, data exchange, start, painting, the message map, the show-folder
-// choice, the intensity buttons, the sequence list and the handler of the rewrite run.
+// choice and its two readers, the intensity buttons, the sequence list, Save, the reading of
+// Config.txt, leaving, and the handler of the rewrite run.
 #include "Norvex_DimmingDlg.h"
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "AfxDlgs.h"
+#include "ConfigFile.h"
+#include "RegularFile.h"
+#include "ReplacementFile.h"
 #include "SequenceRewrite.h"
 #include "ShowData.h"
 #include "WinFile.h"
-#include "WinTime.h"
 
 CNorvexDimmingDlg* g_pDlg = nullptr;
 int g_nChangeCount = 0;
@@ -25,9 +30,7 @@ CNorvexDimmingDlg::CNorvexDimmingDlg(CWnd* pParent)
       m_nSelectedIntensity(30),
       m_nAllIntensity(30),
       m_nFrame(0),
-      m_bBusy(0),
-      m_bFolderLoaded(false),
-      m_bModelsRead(false) {
+      m_bBusy(0) {
   m_hIcon = AfxGetApp()->LoadIcon(IDR_MAINFRAME);
 }
 
@@ -128,9 +131,9 @@ void CNorvexDimmingDlg::OnBnClickedChooseFolder() {
 void CNorvexDimmingDlg::ReadShowFolder(bool folderKnown) {
   ReadNetworksFile();
   ReadEffectsFile();
-  m_bFolderLoaded = folderKnown;
-  m_bModelsRead = ShowModelsWereRead();
-  if (m_bFolderLoaded) m_strLoadedFolder = m_strFolderPath;
+  m_loadedShow.m_bFolderLoaded = folderKnown;
+  m_loadedShow.m_bModelsRead = DocumentHoldsModels(g_xmlDoc);
+  if (folderKnown) m_loadedShow.m_strFolder = m_strFolderPath;
 }
 
 int SetShowFolderPaths(const CString& folder) {
@@ -143,21 +146,66 @@ int SetShowFolderPaths(const CString& folder) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The intensity buttons. A refused percent changes nothing; every other press counts a change,
-// also one that changed no percent.
+// The show folder's readers (ShowData.cpp does the work). A show file that exists but does not
+// read whole is reported once, by its reader; the reader still takes what the document holds.
 
 namespace {
 
-// The percent holds no colon, so the name follows the line's first ':' and its blanks.
-CString ModelListLineName(const CString& line) {
-  const char* name = std::strchr(line.GetString(), ':');
-  if (name == nullptr) return CString();
-  ++name;
-  while (*name == ' ') ++name;
-  return CString(name);
+CString ReportShowFile(const char* path, const ShowFileLoad& load, bool rootFound,
+                       const char* noRoot) {
+  const CString fault = ShowFileFault(path, load, rootFound, noRoot);
+  if (!fault.IsEmpty()) AfxMessageBox(fault, MB_OK);
+  return fault;
 }
 
 }  // namespace
+
+// Controllers take consecutive channel blocks from g_nNextChannel on, in file order.
+void CNorvexDimmingDlg::ReadNetworksFile() {
+  const ShowFileLoad load =
+      LoadShowFile(g_strNetworksPath, FileExists(g_strNetworksPath) != 0, g_xmlDoc);
+  ControllersRead read = ReadControllers(g_xmlDoc, g_nNextChannel);
+  m_loadedShow.m_strNetworksFault =
+      ReportShowFile(g_strNetworksPath, load, read.rootFound, "no Networks element");
+  g_controllers.reserve(g_controllers.size() + read.controllers.size());
+  for (std::unique_ptr<CControllerRecord>& controller : read.controllers) {
+    g_controllers.push_back(controller.release());
+  }
+  g_nNextChannel = read.nextChannel;
+}
+
+// Runs right after ReadNetworksFile, with g_models and the model list empty.
+void CNorvexDimmingDlg::ReadEffectsFile() {
+  const ShowFileLoad load =
+      LoadShowFile(g_strEffectsPath, FileExists(g_strEffectsPath) != 0, g_xmlDoc);
+  ModelsRead read = ReadModels(g_xmlDoc, g_controllers, g_nNextChannel);
+  m_loadedShow.m_strEffectsFault =
+      ReportShowFile(g_strEffectsPath, load, read.modelsFound, "no zorb element holding models");
+  if (!read.modelsFound) return;
+  g_models.reserve(g_models.size() + read.models.size());
+  for (std::unique_ptr<CModelRecord>& model : read.models) g_models.push_back(model.release());
+  // Like the outputs, the export is left as it was while a file of the show is damaged.
+  if (!m_loadedShow.IsDamaged()) WriteModelsCsv(g_models);
+  RebuildNameOrder();
+  ApplySavedIntensities(g_models, g_savedIntensities);
+
+  UpdateData(TRUE);  // a refused percent field does not stop the list
+  FillModelList();
+  UpdateData(FALSE);
+}
+
+void CNorvexDimmingDlg::FillModelList() {
+  m_listModels.AddStrings(ModelListLines(g_models, g_nameOrder));
+}
+
+void CNorvexDimmingDlg::RefillModelList() {
+  m_listModels.ResetContent();
+  FillModelList();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The intensity buttons. A refused percent changes nothing; every other press counts a change,
+// also one that changed no percent.
 
 void CNorvexDimmingDlg::OnBnClickedSetAll() {
   if (!UpdateData(TRUE)) return;
@@ -203,15 +251,15 @@ void CNorvexDimmingDlg::OnBnClickedSetSelected() {
 
 namespace {
 
-const char kEntryMarker[] = "  -->";
-
 // The message that refuses a path, or null. Config.txt keeps paths in quotes, one a line, and
 // an entry's path ends at the first marker, so those three could not come back as they went.
 const char* SequencePathRefusal(const CString& path) {
   if (path.Find(',') >= 0) return "Please Remove the comma (,) embedded in the Filename";
   if (path.Find('|') >= 0) return "Please Remove the bar (|) embedded in the Filename";
   if (path.Find('"') >= 0) return "Please Remove the quote (\") embedded in the Filename";
-  if (path.Find(kEntryMarker) >= 0) return "Please Remove the arrow (-->) embedded in the Filename";
+  if (path.Find(kSequenceEntryMarker) >= 0) {
+    return "Please Remove the arrow (-->) embedded in the Filename";
+  }
   if (path.Find('\n') >= 0 || path.Find('\r') >= 0) {
     return "Please Remove the line break embedded in the Filename";
   }
@@ -220,24 +268,9 @@ const char* SequencePathRefusal(const CString& path) {
 
 }  // namespace
 
-CString MakeSequenceEntry(const char* path) {
-  struct stat status;
-  if (stat(path, &status) != 0) return CString(path);
-  char timeText[26];
-  const time_t modified = status.st_mtime;
-  if (ctime_s(timeText, sizeof timeText, &modified) != 0) return CString(path);
-  return CString(path) + kEntryMarker + " " + timeText;
-}
-
-CString SequenceEntryPath(const CString& entry) {
-  const int at = entry.Find(kEntryMarker);
-  return at < 0 ? entry : CString(entry.GetString(), at);
-}
-
-bool SequenceEntryIsDated(const CString& entry) { return entry.Find(kEntryMarker) >= 0; }
-
 // The busy flag is tested only once the file dialog has closed: a choice made while another
-// handler is under way is dropped.
+// handler is under way is dropped. A listed path is compared byte for byte: here two names that
+// differ only in case are two files.
 void CNorvexDimmingDlg::OnBnClickedAddSequence() {
   CFileDialog F(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, nullptr, nullptr, 0,
                 TRUE);
@@ -258,7 +291,7 @@ void CNorvexDimmingDlg::OnBnClickedAddSequence() {
   for (int i = 0; i < m_listSequences.GetCount() && !duplicate; ++i) {
     CString entry;
     m_listSequences.GetText(i, entry);
-    duplicate = SequenceEntryPath(entry).CompareNoCase(C) == 0;
+    duplicate = SequenceEntryPath(entry) == C;
   }
   if (!duplicate) {
     m_listSequences.AddString(MakeSequenceEntry(C));
@@ -281,13 +314,105 @@ void CNorvexDimmingDlg::OnBnClickedRemoveSequence() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Config.txt (ConfigFile.cpp makes and reads its text).
+
+namespace {
+
+// The file as Save writes it. While the loaded folder's models could not be read, the percents
+// read from Config.txt stand in for them, so that saving drops none of them.
+std::string SavedConfigText(CNorvexDimmingDlg& dlg) {
+  std::vector<ConfigPercent> percents;
+  if (dlg.m_loadedShow.m_bModelsRead) {
+    percents.reserve(g_models.size());
+    for (const CModelRecord* model : g_models) {
+      percents.push_back({model->m_strName, static_cast<int32_t>(model->m_nIntensity)});
+    }
+  } else {
+    percents.reserve(g_savedIntensities.size());
+    for (const CModelIntensity* saved : g_savedIntensities) {
+      percents.push_back({saved->m_strName, saved->m_nIntensity});
+    }
+  }
+  std::vector<CString> paths;
+  for (int i = 0; i < dlg.m_listSequences.GetCount(); ++i) {
+    CString entry;
+    dlg.m_listSequences.GetText(i, entry);
+    paths.push_back(SequenceEntryPath(entry));
+  }
+  return ConfigText(dlg.m_loadedShow.m_strFolder, percents, paths);
+}
+
+}  // namespace
+
+// Writes nothing while no show folder is loaded: an existing Config.txt keeps the intensities
+// and sequences it saved. A failure leaves the old file, unless it had to be written in place
+// (no temporary file can be made in its folder), and says why.
+void CNorvexDimmingDlg::OnBnClickedSave() {
+  if (g_strNetworksPath.IsEmpty()) return;
+  if (!m_loadedShow.m_bFolderLoaded) return;
+  if (m_bBusy != 0) return;
+  m_bBusy = 1;
+  os::ReplacementFile file;
+  const bool saved =
+      file.open(kConfigFileName, os::TemporaryName(), os::NoTemporary::WriteInPlace) &&
+      file.write(SavedConfigText(*this)) && file.commit();
+  if (!saved) {
+    AfxMessageBox(CString("Config.txt could not be saved: ") + std::strerror(file.error()), MB_OK);
+  }
+  m_bBusy = 0;
+}
+
+// Runs once, at dialog start, with the lists still empty. A saved folder that lacks a show file
+// stops the reading there: the lines after it take no effect and no show is read. A Config.txt
+// that is no regular file (a pipe, a device, a folder) is no configuration.
+void CNorvexDimmingDlg::LoadConfig() {
+  std::string content;
+  if (!os::readRegularFile(kConfigFileName, content)) return;
+  bool folderRead = false;
+  for (const ConfigLine& line : ReadConfigText(content)) {
+    switch (line.key) {
+      case ConfigKey::Folder:
+        m_strFolderPath = line.value.c_str();
+        UpdateData(FALSE);
+        folderRead = true;
+        if (SetShowFolderPaths(m_strFolderPath) != 2) return;
+        break;
+      case ConfigKey::Sequence:
+        m_listSequences.AddString(MakeSequenceEntry(line.value.c_str()));
+        break;
+      case ConfigKey::Model: {
+        auto* saved = new CModelIntensity;
+        saved->m_strName = line.value.c_str();
+        saved->m_nIntensity = line.percent;
+        g_savedIntensities.push_back(saved);
+        break;
+      }
+    }
+  }
+  ReadShowFolder(folderRead);
+}
+
+// The dialog ends here only: the Cancel button, Esc and closing the window all come here.
+// The question comes after any change since the dialog opened, also after a Save, and is
+// answered by Yes or No only (the box takes no Esc and no close request); only Yes saves.
+void CNorvexDimmingDlg::OnBnClickedCancel() {
+  if (g_nChangeCount != 0 &&
+      MessageBox("Do You Wish to SAVE your Changes?", "", MB_YESNO) == IDYES) {
+    OnBnClickedSave();
+  }
+  ClearAllData();
+  CDialogEx::OnCancel();
+}
+
+// ---------------------------------------------------------------------------------------------
 // The rewrite run (SequenceRewrite.cpp does the work).
 
 // Show data read in part would dim the wrong channels, or none: while a show file is damaged
 // the run shows its box again, and writes nothing.
 void CNorvexDimmingDlg::OnBnClickedModifySequences() {
-  if (!m_strNetworksFault.IsEmpty() || !m_strEffectsFault.IsEmpty()) {
-    for (const CString* fault : {&m_strNetworksFault, &m_strEffectsFault}) {
+  if (m_loadedShow.IsDamaged()) {
+    for (const CString* fault :
+         {&m_loadedShow.m_strNetworksFault, &m_loadedShow.m_strEffectsFault}) {
       if (!fault->IsEmpty()) AfxMessageBox(*fault, MB_OK);
     }
     return;
@@ -324,13 +449,7 @@ void CNorvexDimmingDlg::SetFrameNumber(int nFrame) {
 
 // Leaves the model list alone: its callers empty or refill it themselves.
 void CNorvexDimmingDlg::ClearAllData() {
-  for (CControllerRecord* controller : g_controllers) delete controller;
-  g_controllers.clear();
-  for (CModelRecord* model : g_models) delete model;
-  g_models.clear();
-  for (CModelIntensity* saved : g_savedIntensities) delete saved;
-  g_savedIntensities.clear();
-  g_nameOrder.clear();
+  DeleteShowRecords();
   g_nNextChannel = 0;
   m_listSequences.ResetContent();
 }

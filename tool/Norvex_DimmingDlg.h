@@ -7,7 +7,25 @@
 #include <cstdint>
 
 #include "AfxWin.h"
+#include "ListText.h"  // the texts of the two lists' lines
 #include "resource.h"
+
+// What the show folder last read left beside the show data.
+struct CLoadedShow {
+  // The folder whose show files passed their test and were read, which Save writes; the folder
+  // field may show a folder that was refused since.
+  CString m_strFolder;
+  bool m_bFolderLoaded = false;
+  // The loaded folder's models file held its models; while not, Save writes the saved percents.
+  bool m_bModelsRead = false;
+  // While the show last read has a file that exists but did not read whole: the text of the box
+  // its reader showed, which each rewrite run shows again instead of running. Empty otherwise.
+  CString m_strNetworksFault;
+  CString m_strEffectsFault;
+
+  // A show read in part would give wrong channels: neither outputs nor Models.csv come of it.
+  bool IsDamaged() const { return !m_strNetworksFault.IsEmpty() || !m_strEffectsFault.IsEmpty(); }
+};
 
 class CNorvexDimmingDlg : public CDialogEx {
  public:
@@ -25,20 +43,12 @@ class CNorvexDimmingDlg : public CDialogEx {
   CString m_strCurrentFile;
   UINT m_nFrame;
   int m_bBusy;  // set while an editing handler does its work, so that no other starts
-  // The folder whose show files passed their test and were read, which Save writes; the folder
-  // field may show a folder that was refused since.
-  CString m_strLoadedFolder;
-  bool m_bFolderLoaded;
-  // The loaded folder's models file held its models; while not, Save writes the saved percents.
-  bool m_bModelsRead;
-  // While the show last read has a file that exists but did not read whole: the text of the box
-  // its reader showed, which each rewrite run shows again instead of running. Empty otherwise.
-  CString m_strNetworksFault;
-  CString m_strEffectsFault;
+  CLoadedShow m_loadedShow;
 
   // Drops every controller, model and saved intensity, and empties the sequence list.
   void ClearAllData();
-  // The show folder's two readers, run one after the other (ShowData.cpp).
+  // The show folder's two readers, run one after the other: each loads its file into g_xmlDoc,
+  // shows the box of a file that could not be read whole, and puts the records into the lists.
   void ReadNetworksFile();
   void ReadEffectsFile();
   // Both readers, then the loaded folder: the folder shown when it is known (its two files
@@ -48,7 +58,7 @@ class CNorvexDimmingDlg : public CDialogEx {
   void FillModelList();
   void RefillModelList();
   // Restores the show folder, the intensities and the sequence list from Config.txt, then
-  // reads the show folder (ConfigFile.cpp).
+  // reads the show folder.
   void LoadConfig();
   // Shows the index of the frame being rewritten.
   void SetFrameNumber(int nFrame);
@@ -79,15 +89,6 @@ int SetShowFolderPaths(const CString& folder);
 
 // Non-zero when the path names a regular file (a folder, pipe or device is no file to load).
 int FileExists(const char* path);
-
-// The sequence list's entry for a path: "<path>  --> <modification time>\n" (the time as
-// ctime_s gives it, in local time) when the file's time can be read, else the bare path.
-// Used by "Add Sequence" and for every path that Config.txt restores.
-CString MakeSequenceEntry(const char* path);
-// The path part of an entry: the text before the first "  -->", or the whole text.
-CString SequenceEntryPath(const CString& entry);
-// An entry that carries a time: only those take part in a rewrite run.
-bool SequenceEntryIsDated(const CString& entry);
 
 extern CNorvexDimmingDlg* g_pDlg;
 extern int g_nChangeCount;         // changes since the dialog opened; never reset

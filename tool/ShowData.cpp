@@ -1,4 +1,5 @@
-// The show data: lists, name order, the controllers and models readers, Models.csv, model list.
+// The show data: lists, name order, loading the show files, the controllers and models readers
+// over a parsed document, Models.csv and the model list's lines.
 #include "ShowData.h"
 
 #include <fcntl.h>
@@ -9,11 +10,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <unordered_map>
 #include <utility>
 
-#include "Norvex_DimmingDlg.h"
+#include "ListText.h"
 #include "RegularFile.h"
 #include "ReplacementFile.h"
 
@@ -26,6 +26,7 @@ const char kModelsFileName[] = "Models.csv";
 namespace {
 
 using tinyxml2::XMLAttribute;
+using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
 using tinyxml2::XMLNode;
 
@@ -65,7 +66,7 @@ void ReadControllerAttributes(const XMLElement* element, CControllerRecord& cont
 }
 
 // Only networks of type "E131" take channels of the controller's block.
-void CountNetworks(const XMLElement* element, CControllerRecord& controller) {
+void CountNetworks(const XMLElement* element, CControllerRecord& controller, int32_t& nextChannel) {
   for (const XMLElement* network = element->FirstChildElement(); network != nullptr;
        network = network->NextSiblingElement()) {
     if (!IsNamed(network, "network")) continue;
@@ -77,19 +78,24 @@ void CountNetworks(const XMLElement* element, CControllerRecord& controller) {
     const int32_t channels = DecimalValue(network->Attribute("MaxChannels"));
     controller.m_nChannels = Signed(Bits(controller.m_nChannels) + Bits(channels));
     controller.m_nEnd = Signed(Bits(controller.m_nStart) + Bits(controller.m_nChannels) - 1u);
-    g_nNextChannel = Signed(Bits(controller.m_nEnd) + 1u);
+    nextChannel = Signed(Bits(controller.m_nEnd) + 1u);
   }
 }
 
+const XMLElement* ModelsElement(const XMLDocument& document) {
+  const XMLElement* root = document.FirstChildElement("zorb");
+  return root != nullptr ? root->FirstChildElement("models") : nullptr;
+}
+
 // A "model" element that names a start and a controller, as a record; null for any other.
-CModelRecord* NewModel(const XMLElement* element,
-                       const std::unordered_map<std::string, int32_t>& controllerStarts) {
+std::unique_ptr<CModelRecord> NewModel(
+    const XMLElement* element, const std::unordered_map<std::string, int32_t>& controllerStarts) {
   const char* startChannel = AttributeText(element, "StartChannel");
   if (*startChannel == '\0') return nullptr;
   const char* controllerName = AttributeText(element, "Controller");
   if (*controllerName == '\0' || std::strcmp(controllerName, "No Controller") == 0) return nullptr;
 
-  auto* model = new CModelRecord;
+  auto model = std::make_unique<CModelRecord>();
   model->m_strController = controllerName;
   model->m_strStartChannel = startChannel;
   // The offset within the controller follows the first ':'; what comes before is not used.
@@ -105,61 +111,37 @@ CModelRecord* NewModel(const XMLElement* element,
 }
 
 // Ascending unsigned start; a stable sort keeps models of equal starts in the file's order. The
-// starts are sorted beside their records, so that comparing does not reach into every record.
-void SortByStart() {
-  std::vector<std::pair<uint32_t, CModelRecord*>> starts;
-  starts.reserve(g_models.size());
-  for (CModelRecord* model : g_models) starts.emplace_back(model->m_nStart, model);
+// starts are sorted beside their positions, so that comparing does not reach into every record.
+void SortByStart(std::vector<std::unique_ptr<CModelRecord>>& models) {
+  std::vector<std::pair<uint32_t, size_t>> starts;
+  starts.reserve(models.size());
+  for (size_t i = 0; i < models.size(); ++i) starts.emplace_back(models[i]->m_nStart, i);
   std::stable_sort(starts.begin(), starts.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (size_t i = 0; i < starts.size(); ++i) g_models[i] = starts[i].second;
+  std::vector<std::unique_ptr<CModelRecord>> sorted;
+  sorted.reserve(models.size());
+  for (const auto& start : starts) sorted.push_back(std::move(models[start.second]));
+  models = std::move(sorted);
 }
 
 // Each model runs up to the next one's start; the last one up to the end of the channels.
-void CountModelChannels() {
-  for (size_t i = 0; i < g_models.size(); ++i) {
-    const uint32_t next =
-        i + 1 < g_models.size() ? g_models[i + 1]->m_nStart : Bits(g_nNextChannel);
-    g_models[i]->m_nChannels = Signed(next - g_models[i]->m_nStart);
+void CountModelChannels(std::vector<std::unique_ptr<CModelRecord>>& models, int32_t nextChannel) {
+  for (size_t i = 0; i < models.size(); ++i) {
+    const uint32_t next = i + 1 < models.size() ? models[i + 1]->m_nStart : Bits(nextChannel);
+    models[i]->m_nChannels = Signed(next - models[i]->m_nStart);
   }
 }
 
-// Texts go out as they stand: a comma in a name shifts the later columns. The file is replaced
-// whole or not at all; a failure leaves the old one and says nothing.
-void WriteModelsCsv() {
-  os::ReplacementFile file;
-  if (!file.open(kModelsFileName)) return;
-  std::string text;
-  for (const CModelRecord* model : g_models) {
-    for (const CString* column :
-         {&model->m_strName, &model->m_strStringType, &model->m_strDisplayAs,
-          &model->m_strController, &model->m_strStartChannel}) {
-      text += column->GetString();
-      text += ',';
-    }
-    text += std::to_string(Signed(model->m_nStart));
+void AppendModelsCsvLine(std::string& text, const CModelRecord& model) {
+  for (const CString* column : {&model.m_strName, &model.m_strStringType, &model.m_strDisplayAs,
+                                &model.m_strController, &model.m_strStartChannel}) {
+    text += column->GetString();
     text += ',';
-    text += std::to_string(model->m_nChannels);
-    text += '\n';
-    if (text.size() >= kModelsCsvPiece) {
-      if (!file.write(text)) return;
-      text.clear();
-    }
   }
-  if (file.write(text)) file.commit();
-}
-
-// Of saved entries with the same name the first applies; the percent is taken as stored.
-void ApplySavedIntensities() {
-  if (g_savedIntensities.empty()) return;
-  std::unordered_map<std::string, int32_t> saved;
-  for (const CModelIntensity* entry : g_savedIntensities) {
-    saved.emplace(entry->m_strName.GetString(), entry->m_nIntensity);
-  }
-  for (CModelRecord* model : g_models) {
-    const auto found = saved.find(model->m_strName.GetString());
-    if (found != saved.end()) model->m_nIntensity = Bits(found->second);
-  }
+  text += std::to_string(Signed(model.m_nStart));
+  text += ',';
+  text += std::to_string(model.m_nChannels);
+  text += '\n';
 }
 
 // The records of a large show lie all over memory in an order of their own: a walk over them in
@@ -170,82 +152,45 @@ void Prefetch(const CModelRecord& model) {
   __builtin_prefetch(&model.m_nIntensity);
 }
 
-// The percent holds no colon, so the name is what follows the line's first ':' and its blanks.
-CString ModelListLine(const CModelRecord& model) {
-  CString line(std::to_string(Signed(model.m_nIntensity)).c_str());
-  line += " :  ";
-  line += model.m_strName;
-  return line;
-}
-
-// What loading a show file found: whether it exists, as the folder's test sees it, and why it
-// did not load (empty when it did).
-struct ShowFileLoad {
-  bool exists = false;
-  std::string fault;
-};
-
-// Loads a show file into g_xmlDoc, opened so that a pipe or a device of its name cannot hang
-// the program. A missing file is no fault and leaves the document empty, as the loader leaves
-// it for a file it cannot open.
-ShowFileLoad LoadShowFile(const char* path) {
-  ShowFileLoad load;
-  g_xmlDoc.Clear();
-  load.exists = FileExists(path) != 0;
-  if (!load.exists) return load;
-  const int fd = os::openRegularFile(path, O_RDONLY);
-  FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
-  if (file == nullptr) {
-    const int error = errno;
-    if (fd >= 0) close(fd);
-    // No regular file by now (replaced since the test): missing, as the test would find it.
-    load.exists = fd >= 0 || (error != EISDIR && error != EINVAL);
-    if (load.exists) load.fault = std::strerror(error);
-    return load;
-  }
-  if (g_xmlDoc.LoadFile(file) != tinyxml2::XML_SUCCESS) load.fault = g_xmlDoc.ErrorStr();
-  std::fclose(file);
-  return load;
-}
-
-// A show file that exists but did not load, or lacks what its reader reads, is reported once
-// by its reader; the reader still takes what the document holds. Gives the box's text, or an
-// empty text for a file that read whole or is missing.
-CString ReportShowFile(const char* path, const ShowFileLoad& load, bool rootFound,
-                       const char* noRoot) {
-  if (!load.exists || (load.fault.empty() && rootFound)) return CString();
-  const CString text =
-      CString("Could not read ") + path + ": " + (load.fault.empty() ? noRoot : load.fault.c_str());
-  AfxMessageBox(text, MB_OK);
-  return text;
-}
-
 }  // namespace
+
+void DeleteShowRecords() {
+  for (CControllerRecord* controller : g_controllers) delete controller;
+  g_controllers.clear();
+  for (CModelRecord* model : g_models) delete model;
+  g_models.clear();
+  for (CModelIntensity* saved : g_savedIntensities) delete saved;
+  g_savedIntensities.clear();
+  g_nameOrder.clear();
+}
+
+void RebuildNameOrder() { g_nameOrder = NameOrder(g_models); }
 
 // A stable sort: names equal apart from case keep their start order. The names are sorted as
 // copies side by side in one buffer, each beside its position, so that comparing does not reach
 // into every record.
-void RebuildNameOrder() {
+std::vector<uint32_t> NameOrder(const std::vector<CModelRecord*>& models) {
   std::string names;
-  std::vector<size_t> offsets(g_models.size());
-  for (size_t i = 0; i < g_models.size(); ++i) {
-    if (i + kAhead < g_models.size()) Prefetch(*g_models[i + kAhead]);
+  std::vector<size_t> offsets(models.size());
+  for (size_t i = 0; i < models.size(); ++i) {
+    if (i + kAhead < models.size()) Prefetch(*models[i + kAhead]);
     offsets[i] = names.size();
-    names.append(g_models[i]->m_strName.GetString()).push_back('\0');
+    names.append(models[i]->m_strName.GetString()).push_back('\0');
   }
   struct Named {
     const char* name;
     uint32_t position;
   };
-  std::vector<Named> named(g_models.size());
+  std::vector<Named> named(models.size());
   for (size_t i = 0; i < named.size(); ++i) {
     named[i] = {names.data() + offsets[i], static_cast<uint32_t>(i)};
   }
   std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
     return AfxCompareNoCase(a.name, b.name) < 0;
   });
-  g_nameOrder.resize(named.size());
-  for (size_t k = 0; k < named.size(); ++k) g_nameOrder[k] = named[k].position;
+  std::vector<uint32_t> order(named.size());
+  for (size_t k = 0; k < named.size(); ++k) order[k] = named[k].position;
+  return order;
 }
 
 int32_t DecimalValue(const char* text) {
@@ -259,73 +204,115 @@ int32_t DecimalValue(const char* text) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
-// Controllers take consecutive channel blocks from g_nNextChannel on, in file order.
-void CNorvexDimmingDlg::ReadNetworksFile() {
-  const ShowFileLoad load = LoadShowFile(g_strNetworksPath);
-  const XMLElement* networks = g_xmlDoc.FirstChildElement("Networks");
-  m_strNetworksFault =
-      ReportShowFile(g_strNetworksPath, load, networks != nullptr, "no Networks element");
-  if (networks == nullptr) return;
+ShowFileLoad LoadShowFile(const char* path, bool exists, XMLDocument& document) {
+  ShowFileLoad load;
+  document.Clear();
+  load.exists = exists;
+  if (!load.exists) return load;
+  const int fd = os::openRegularFile(path, O_RDONLY);
+  FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) {
+    const int error = errno;
+    if (fd >= 0) close(fd);
+    // No regular file by now (replaced since the test): missing, as the test would find it.
+    load.exists = fd >= 0 || (error != EISDIR && error != EINVAL);
+    if (load.exists) load.fault = std::strerror(error);
+    return load;
+  }
+  if (document.LoadFile(file) != tinyxml2::XML_SUCCESS) load.fault = document.ErrorStr();
+  std::fclose(file);
+  return load;
+}
+
+CString ShowFileFault(const char* path, const ShowFileLoad& load, bool rootFound,
+                      const char* noRoot) {
+  if (!load.exists || (load.fault.empty() && rootFound)) return CString();
+  return CString("Could not read ") + path + ": " +
+         (load.fault.empty() ? noRoot : load.fault.c_str());
+}
+
+// Controllers take consecutive channel blocks in file order. Every node after the first
+// Controller element is visited; only Controller elements are read.
+ControllersRead ReadControllers(const XMLDocument& document, int32_t firstChannel) {
+  ControllersRead read;
+  read.nextChannel = firstChannel;
+  const XMLElement* networks = document.FirstChildElement("Networks");
+  read.rootFound = networks != nullptr;
+  if (networks == nullptr) return read;
   for (const XMLNode* node = networks->FirstChildElement("Controller"); node != nullptr;
        node = node->NextSibling()) {
     const XMLElement* element = node->ToElement();
     if (element == nullptr || !IsNamed(element, "Controller")) continue;
-    auto* controller = new CControllerRecord;
-    g_controllers.push_back(controller);
-    controller->m_nStart = g_nNextChannel;
+    auto controller = std::make_unique<CControllerRecord>();
+    controller->m_nStart = read.nextChannel;
     ReadControllerAttributes(element, *controller);
-    CountNetworks(element, *controller);
+    CountNetworks(element, *controller, read.nextChannel);
+    read.controllers.push_back(std::move(controller));
   }
+  return read;
 }
 
-bool ShowModelsWereRead() {
-  const XMLElement* root = g_xmlDoc.FirstChildElement("zorb");
-  return root != nullptr && root->FirstChildElement("models") != nullptr;
-}
+bool DocumentHoldsModels(const XMLDocument& document) { return ModelsElement(document) != nullptr; }
 
-// Runs right after ReadNetworksFile, with g_models and the model list empty.
-void CNorvexDimmingDlg::ReadEffectsFile() {
-  const ShowFileLoad load = LoadShowFile(g_strEffectsPath);
-  const XMLElement* root = g_xmlDoc.FirstChildElement("zorb");
-  const XMLElement* models = root != nullptr ? root->FirstChildElement("models") : nullptr;
-  m_strEffectsFault =
-      ReportShowFile(g_strEffectsPath, load, models != nullptr, "no zorb element holding models");
-  if (models == nullptr) return;
-
+ModelsRead ReadModels(const XMLDocument& document,
+                      const std::vector<CControllerRecord*>& controllers, int32_t nextChannel) {
+  ModelsRead read;
+  const XMLElement* models = ModelsElement(document);
+  read.modelsFound = models != nullptr;
+  if (models == nullptr) return read;
   // The first controller of a name gives the start.
   std::unordered_map<std::string, int32_t> controllerStarts;
-  for (const CControllerRecord* controller : g_controllers) {
+  for (const CControllerRecord* controller : controllers) {
     controllerStarts.emplace(controller->m_strName.GetString(), controller->m_nStart);
   }
   for (const XMLNode* node = models->FirstChildElement(); node != nullptr;
        node = node->NextSibling()) {
     const XMLElement* element = node->ToElement();
     if (element == nullptr || !IsNamed(element, "model")) continue;
-    CModelRecord* model = NewModel(element, controllerStarts);
-    if (model != nullptr) g_models.push_back(model);
+    std::unique_ptr<CModelRecord> model = NewModel(element, controllerStarts);
+    if (model != nullptr) read.models.push_back(std::move(model));
   }
-  SortByStart();
-  CountModelChannels();
-  WriteModelsCsv();
-  RebuildNameOrder();
-  ApplySavedIntensities();
-
-  UpdateData(TRUE);  // a refused percent field does not stop the list
-  FillModelList();
-  UpdateData(FALSE);
+  SortByStart(read.models);
+  CountModelChannels(read.models, nextChannel);
+  return read;
 }
 
-void CNorvexDimmingDlg::FillModelList() {
+// Of saved entries with the same name the first applies.
+void ApplySavedIntensities(const std::vector<CModelRecord*>& models,
+                           const std::vector<CModelIntensity*>& saved) {
+  if (saved.empty()) return;
+  std::unordered_map<std::string, int32_t> percents;
+  for (const CModelIntensity* entry : saved) {
+    percents.emplace(entry->m_strName.GetString(), entry->m_nIntensity);
+  }
+  for (CModelRecord* model : models) {
+    const auto found = percents.find(model->m_strName.GetString());
+    if (found != percents.end()) model->m_nIntensity = Bits(found->second);
+  }
+}
+
+void WriteModelsCsv(const std::vector<CModelRecord*>& models) {
+  os::ReplacementFile file;
+  if (!file.open(kModelsFileName)) return;
+  std::string text;
+  for (const CModelRecord* model : models) {
+    AppendModelsCsvLine(text, *model);
+    if (text.size() >= kModelsCsvPiece) {
+      if (!file.write(text)) return;
+      text.clear();
+    }
+  }
+  if (file.write(text)) file.commit();
+}
+
+std::vector<CString> ModelListLines(const std::vector<CModelRecord*>& models,
+                                    const std::vector<uint32_t>& nameOrder) {
   std::vector<CString> lines;
-  lines.reserve(g_nameOrder.size());
-  for (size_t k = 0; k < g_nameOrder.size(); ++k) {
-    if (k + kAhead < g_nameOrder.size()) Prefetch(*g_models[g_nameOrder[k + kAhead]]);
-    lines.push_back(ModelListLine(*g_models[g_nameOrder[k]]));
+  lines.reserve(nameOrder.size());
+  for (size_t k = 0; k < nameOrder.size(); ++k) {
+    if (k + kAhead < nameOrder.size()) Prefetch(*models[nameOrder[k + kAhead]]);
+    const CModelRecord& model = *models[nameOrder[k]];
+    lines.push_back(ModelListLine(model.m_nIntensity, model.m_strName));
   }
-  m_listModels.AddStrings(lines);
-}
-
-void CNorvexDimmingDlg::RefillModelList() {
-  m_listModels.ResetContent();
-  FillModelList();
+  return lines;
 }

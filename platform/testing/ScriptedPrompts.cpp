@@ -1,20 +1,17 @@
-// Scripted prompts: record, check the kind, answer from the queue.
+// Scripted prompts: record, check the kind, answer from the queue; the least change for the rest.
 #include "ScriptedPrompts.h"
 
 #include <gtest/gtest.h>
 
 namespace platformtesting {
 
-namespace {
-// What an unexpected prompt gets: the answer that changes the least.
-PromptAnswer refusal(const PromptRequest& request) {
+PromptAnswer LeastChangeAnswer(const PromptRequest& request) {
   PromptAnswer answer;
   if (request.kind == PromptKind::AppMessageBox || request.kind == PromptKind::WindowMessageBox) {
     answer.result = request.buttons == MB_YESNO ? IDNO : IDOK;
   }
   return answer;
 }
-}  // namespace
 
 ScriptedPrompts::ScriptedPrompts() : m_previous(AfxSetPromptService(this)) {}
 
@@ -38,14 +35,14 @@ PromptAnswer ScriptedPrompts::Ask(const PromptRequest& request) {
   if (m_answers.empty()) {
     ADD_FAILURE() << "unexpected " << AfxPromptKindName(request.kind) << " \"" << request.text
                   << "\" titled \"" << request.title << "\"";
-    return refusal(request);
+    return LeastChangeAnswer(request);
   }
   const Expected expected = m_answers.front();
   m_answers.pop_front();
   if (expected.kind != request.kind) {
     ADD_FAILURE() << "a " << AfxPromptKindName(expected.kind) << " was expected, but a "
                   << AfxPromptKindName(request.kind) << " \"" << request.text << "\" came";
-    return refusal(request);
+    return LeastChangeAnswer(request);
   }
   return expected.answer;
 }

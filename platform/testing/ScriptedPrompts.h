@@ -1,4 +1,4 @@
-// Prompts for tests: every prompt is recorded and answered from a queue of expected answers.
+// Prompts for tests: scripted ones, answered from a queue, and ones that answer everything.
 #pragma once
 
 #include <deque>
@@ -9,8 +9,27 @@
 
 namespace platformtesting {
 
+// The answer that changes the least: OK, or No to a yes/no question; a cancel to pickers.
+PromptAnswer LeastChangeAnswer(const PromptRequest& request);
+
+// Installs itself for its lifetime and answers every prompt with the least change, recording
+// nothing, for harnesses and benches whose runs show any number of prompts.
+class AnswerEverything : public PromptService {
+ public:
+  AnswerEverything() : m_previous(AfxSetPromptService(this)) {}
+  ~AnswerEverything() override { AfxSetPromptService(m_previous); }
+  AnswerEverything(const AnswerEverything&) = delete;
+  AnswerEverything& operator=(const AnswerEverything&) = delete;
+
+  PromptAnswer Ask(const PromptRequest& request) override { return LeastChangeAnswer(request); }
+
+ private:
+  PromptService* m_previous;
+};
+
 // Installs itself for its lifetime. A prompt of another kind than the next queued answer, or
-// with no answer left, fails the test at once; answers still queued at the end fail it then.
+// with no answer left, fails the test at once (and gets the least change); answers still queued
+// at the end fail it then.
 class ScriptedPrompts : public PromptService {
  public:
   ScriptedPrompts();

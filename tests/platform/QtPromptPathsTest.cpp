@@ -1,9 +1,7 @@
 // The real file dialogs hand back the chosen path's own bytes, also where a name is not UTF-8.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
 #include <string>
 
 #include "AfxDlgs.h"
@@ -13,15 +11,11 @@
 
 using platformtesting::ModalAnswer;
 using platformtesting::RealPrompts;
+using testsupport::workingFolder;
 
 namespace {
 const int kBound = 20000;
 const char kShownForAByte[] = "\xef\xbf\xbd";  // U+FFFD in UTF-8: how Qt shows a stray byte
-
-std::string workingFolder() {
-  char path[PATH_MAX];
-  return getcwd(path, sizeof path) != nullptr ? path : "";
-}
 
 // What the file-open dialog gives when the user takes the path as the dialog shows it.
 std::string chosenFile(const std::string& shown) {

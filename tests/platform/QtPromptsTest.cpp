@@ -1,9 +1,7 @@
 // The prompts people see: real message boxes and file dialogs, answered from the event loop.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -17,14 +15,10 @@ using platformtesting::ModalAnswer;
 using platformtesting::ModalInput;
 using platformtesting::PromptInput;
 using platformtesting::RealPrompts;
+using testsupport::workingFolder;
 
 namespace {
 const int kBound = 20000;
-
-std::string workingFolder() {
-  char path[PATH_MAX];
-  return getcwd(path, sizeof path) != nullptr ? path : "";
-}
 }  // namespace
 
 TEST(QtPrompts, MessageBoxesShowTheirTitleTextAndIconAndGiveTheButtonPressed) {

@@ -43,6 +43,11 @@ void installFreshWorkDir() {
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshWorkDirListener);
 }
 
+std::string workingFolder() {
+  std::error_code ec;
+  return std::filesystem::current_path(ec).string();
+}
+
 std::string dataPath(const std::string& relative) {
   return std::string(NORVEX_TEST_DATA) + "/" + relative;
 }

@@ -23,6 +23,9 @@ class FreshWorkDirListener : public ::testing::EmptyTestEventListener {
 // Adds the listener to the running test program; called by each test main.
 void installFreshWorkDir();
 
+// The absolute path of the working folder the test runs in.
+std::string workingFolder();
+
 // Absolute path of a file under tests/data.
 std::string dataPath(const std::string& relative);
 

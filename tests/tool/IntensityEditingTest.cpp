@@ -6,6 +6,7 @@
 
 #include "ModelRecords.h"
 #include "Norvex_DimmingDlg.h"
+#include "ProgramState.h"
 #include "ShowData.h"
 #include "ShowDataTestUtil.h"
 #include "testing/ControlDriver.h"
@@ -39,7 +40,7 @@ class IntensityEditing : public ::testing::Test {
   std::vector<std::string> lines() const { return m_driver.lines(IDC_MODEL_LIST); }
   int changes() const { return g_nChangeCount - m_changes; }
 
-  showtest::CleanShowData m_clean;
+  testsupport::FreshProgramState m_fresh;
   CNorvexDimmingDlg m_dlg;
   ControlDriver m_driver{m_dlg};
   int m_changes = 0;
@@ -106,7 +107,7 @@ TEST_F(IntensityEditing, SetAllGivesEveryModelThePercentAndOneHundredUndoesIt) {
 }
 
 TEST_F(IntensityEditing, WithoutModelsEitherButtonStillCountsAChange) {
-  showtest::resetShowData();
+  testsupport::resetProgramState();
   m_dlg.RefillModelList();
   m_driver.click(IDC_SET_ALL);
   m_driver.click(IDC_SET_SELECTED);

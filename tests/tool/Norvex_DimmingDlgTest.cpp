@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Norvex_DimmingDlg.h"
+#include "ProgramState.h"
 #include "WorkDir.h"
 #include "testing/ControlDriver.h"
 #include "testing/ScriptedPrompts.h"
@@ -267,6 +268,7 @@ TEST(NorvexDimmingDlg, EveryWayOutGoesThroughCancel) {
        }},
   };
   // Without a change nothing is asked; after one, the question comes first (answered No).
+  testsupport::FreshProgramState fresh;
   for (const int changes : {0, 1}) {
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(row.name) + (changes != 0 ? ", after a change" : ""));
@@ -281,7 +283,6 @@ TEST(NorvexDimmingDlg, EveryWayOutGoesThroughCancel) {
       EXPECT_EQ(driver.result(), IDCANCEL);
     }
   }
-  g_nChangeCount = 0;
 }
 
 TEST(NorvexDimmingDlg, ResizingMovesNoControl) {
@@ -373,6 +374,7 @@ class MapProbe : public CNorvexDimmingDlg {
 }  // namespace
 
 TEST(NorvexDimmingDlg, EveryButtonIsRoutedToItsOwnHandler) {
+  testsupport::FreshProgramState fresh;
   MapProbe probe;
   for (const MapProbe::Route& route : MapProbe::routes()) {
     EXPECT_TRUE(probe.handlerOf(route.id) == route.handler) << route.id;
@@ -383,7 +385,6 @@ TEST(NorvexDimmingDlg, EveryButtonIsRoutedToItsOwnHandler) {
   ScriptedPrompts prompts;
   prompts.answer(PromptKind::FolderPicker, IDCANCEL);  // "Norvex Path" asks for a folder
   prompts.answer(PromptKind::FileOpen, IDCANCEL);      // Add Sequence's file dialog
-  g_nChangeCount = 0;
   for (int id : {IDC_CHOOSE_FOLDER, IDC_SAVE, IDC_ADD_SEQUENCE, IDC_REMOVE_SEQUENCE, IDC_SET_ALL,
                  IDC_SET_SELECTED, IDC_MODIFY_SEQUENCES}) {
     driver.click(id);
@@ -394,7 +395,6 @@ TEST(NorvexDimmingDlg, EveryButtonIsRoutedToItsOwnHandler) {
   prompts.answer(PromptKind::WindowMessageBox, IDNO);
   driver.click(IDCANCEL);
   EXPECT_TRUE(driver.ended());
-  g_nChangeCount = 0;
 }
 
 TEST(NorvexDimmingDlg, TheXmlDocumentDecodesEntitiesAndKeepsWhitespace) {

@@ -19,6 +19,7 @@
 #include "ChildProcess.h"
 #include "Norvex_Dimming.h"
 #include "Norvex_DimmingDlg.h"
+#include "ProgramState.h"
 #include "ShowData.h"
 #include "ShowDataTestUtil.h"
 #include "WorkDir.h"
@@ -36,7 +37,7 @@ std::string prepareRunFolder(std::string& expected) {
   testsupport::writeFile("run/Config.txt", config);
   testsupport::writeFile("Config.txt", config);
   {
-    showtest::CleanShowData clean;
+    testsupport::FreshProgramState fresh;
     CNorvexDimmingDlg dlg;
     platformtesting::ControlDriver driver(dlg);
     EXPECT_EQ(g_models.size(), 15u);
@@ -101,7 +102,7 @@ std::string releaseBuildWork(const std::string& checkout) {
 }  // namespace
 
 TEST(NorvexDimmingApp, RunsTheDialogModallyAndEndsThroughCancel) {
-  g_nChangeCount = 0;  // nothing changed, so Cancel asks nothing
+  testsupport::FreshProgramState fresh;  // nothing changed, so Cancel asks nothing
   // Bounded: should the click not end the loop, the dialog is ended and the test fails.
   platformtesting::ModalClick cancel(IDCANCEL, 20000);
   EXPECT_FALSE(theApp.InitInstance());
@@ -122,7 +123,7 @@ TEST(NorvexDimmingApp, StartingRemovesTheTemporariesThatEndedProcessesLeft) {
   for (const std::string& stray : strays) testsupport::writeFile(stray, "left behind");
   const std::string living = "Norvex_Dimming." + std::to_string(getppid()) + ".0.partial";
   testsupport::writeFile(living, "being written");
-  g_nChangeCount = 0;
+  testsupport::FreshProgramState fresh;
   platformtesting::ModalClick cancel(IDCANCEL, 20000);
   EXPECT_FALSE(theApp.InitInstance());
   EXPECT_TRUE(cancel.clicked());

@@ -2,16 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
-#include <unistd.h>
 
-#include <cctype>
-#include <climits>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "AfxDlgs.h"
 #include "Norvex_DimmingDlg.h"
+#include "ProgramState.h"
 #include "TimeZone.h"
 #include "WorkDir.h"
 #include "testing/ControlDriver.h"
@@ -19,17 +17,13 @@
 
 using platformtesting::ControlDriver;
 using platformtesting::ScriptedPrompts;
+using testsupport::workingFolder;
 
 namespace {
 
 // 2021-03-04 05:06:07 UTC; five hours behind UTC it is Thursday, just after midnight.
 const time_t kModified = 1614834367;
 const char kModifiedText[] = "Thu Mar 04 00:06:07 2021\n";
-
-std::string workingFolder() {
-  char path[PATH_MAX];
-  return getcwd(path, sizeof path) != nullptr ? path : "";
-}
 
 // A file under the working folder with the known modification time; gives its full path.
 std::string makeFile(const std::string& relative) {
@@ -41,24 +35,20 @@ std::string makeFile(const std::string& relative) {
 
 class SequenceList : public ::testing::Test {
  protected:
-  SequenceList() : m_zone("EST5"), m_driver(m_dlg) {
-    EXPECT_EQ(mkdir("shows", 0755), 0);
-    m_changes = g_nChangeCount;
-  }
-  ~SequenceList() override { m_dlg.ClearAllData(); }
+  SequenceList() : m_zone("EST5"), m_driver(m_dlg) { EXPECT_EQ(mkdir("shows", 0755), 0); }
 
   void add(const std::string& chosen) {
     m_prompts.answer(PromptKind::FileOpen, IDOK, chosen);
     m_driver.click(IDC_ADD_SEQUENCE);
   }
   std::vector<std::string> lines() const { return m_driver.lines(IDC_SEQUENCE_LIST); }
-  int changes() const { return g_nChangeCount - m_changes; }
+  int changes() const { return g_nChangeCount; }
 
+  testsupport::FreshProgramState m_fresh;
   testsupport::TimeZone m_zone;
   CNorvexDimmingDlg m_dlg;
   ControlDriver m_driver;
   ScriptedPrompts m_prompts;
-  int m_changes;
 };
 
 }  // namespace
@@ -84,7 +74,7 @@ TEST_F(SequenceList, AddAsksForASequenceFileAndListsItWithItsModificationTime) {
   EXPECT_EQ(m_dlg.m_bBusy, 0);
 }
 
-TEST_F(SequenceList, EntriesStandInTextOrderAndAPathIsListedOnceWhateverItsCase) {
+TEST_F(SequenceList, EntriesStandInTextOrderAndAPathIsListedOnceByItsExactBytes) {
   const std::string b = makeFile("shows/b.fseq");
   const std::string a = makeFile("shows/a.fseq");
   const std::string missing = workingFolder() + "/shows/C.fseq";
@@ -93,15 +83,24 @@ TEST_F(SequenceList, EntriesStandInTextOrderAndAPathIsListedOnceWhateverItsCase)
   EXPECT_EQ(lines(), (std::vector<std::string>{a + dated, b + dated, missing}));
   EXPECT_EQ(changes(), 3);
 
-  // The same paths again, in other cases: the path part decides, case ignored.
+  // The same paths again: the path part decides.
   m_driver.replaceText(IDC_ALL_INTENSITY, "50x");
-  std::string upper = a;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  add(upper);
-  add(workingFolder() + "/shows/c.FSEQ");
+  add(a);
+  add(missing);
   EXPECT_EQ(lines().size(), 3u);
   EXPECT_EQ(changes(), 3);
   EXPECT_EQ(m_driver.shownText(IDC_ALL_INTENSITY), "50");  // written back after a duplicate too
+
+  // Names that differ only in case are two files here, and both are listed; the list still
+  // sorts without regard to case, so those of equal text apart from case stand in the order
+  // of adding.
+  const std::string upper = makeFile("shows/Show.fseq");
+  const std::string lower = makeFile("shows/show.fseq");
+  const std::string otherCase = workingFolder() + "/shows/c.fseq";
+  for (const std::string& path : {upper, lower, otherCase, lower, upper}) add(path);
+  EXPECT_EQ(lines(), (std::vector<std::string>{a + dated, b + dated, missing, otherCase,
+                                               upper + dated, lower + dated}));
+  EXPECT_EQ(changes(), 6);
 }
 
 TEST_F(SequenceList, PathsThatCouldNotComeBackAsTheyWentAreRefusedWithTheirMessage) {
@@ -196,28 +195,4 @@ TEST_F(SequenceList, RemoveTakesTheSelectedEntryOnly) {
   m_driver.click(IDC_REMOVE_SEQUENCE);
   EXPECT_EQ(lines().size(), 2u);
   EXPECT_EQ(changes(), added + 1);
-}
-
-TEST(SequenceEntry, ADatedEntryHasThePathTheMarkerAndTheLocalTimeWithItsLineEnd) {
-  testsupport::writeFile("Show1.fseq", "PSEQ");
-  const timeval times[2] = {{kModified, 0}, {kModified, 0}};
-  ASSERT_EQ(utimes("Show1.fseq", times), 0);
-  struct Row {
-    const char* zone;
-    const char* text;
-  };
-  const Row rows[] = {{"UTC0", "Show1.fseq  --> Thu Mar 04 05:06:07 2021\n"},
-                      {"EST5", "Show1.fseq  --> Thu Mar 04 00:06:07 2021\n"},
-                      {"JST-9", "Show1.fseq  --> Thu Mar 04 14:06:07 2021\n"}};
-  for (const Row& row : rows) {
-    testsupport::TimeZone zone(row.zone);
-    const CString entry = MakeSequenceEntry("Show1.fseq");
-    EXPECT_EQ(std::string(entry), row.text) << row.zone;
-    EXPECT_TRUE(SequenceEntryIsDated(entry));
-    EXPECT_EQ(std::string(SequenceEntryPath(entry)), "Show1.fseq");
-  }
-  const CString bare = MakeSequenceEntry("/no/such/Show.fseq");
-  EXPECT_EQ(std::string(bare), "/no/such/Show.fseq");
-  EXPECT_FALSE(SequenceEntryIsDated(bare));
-  EXPECT_EQ(std::string(SequenceEntryPath(bare)), "/no/such/Show.fseq");
 }

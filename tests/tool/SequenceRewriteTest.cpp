@@ -29,6 +29,7 @@
 #include "Norvex_DimmingDlg.h"
 #include "PeakMemory.h"
 #include "PermissionsApply.h"
+#include "ProgramState.h"
 #include "ReferenceScaler.h"
 #include "ReplacementFile.h"
 #include "RewriteTestUtil.h"
@@ -58,10 +59,7 @@ uint64_t fixedTime() { return kUniqueId; }
 
 const char kFailed[] = "Some Error in Modifing FSEQ File";
 
-std::string workingFolder() {
-  char path[PATH_MAX];
-  return getcwd(path, sizeof path) != nullptr ? path : "";
-}
+using testsupport::workingFolder;
 
 // A frame dimmed by the models of g_models as the tool's description says.
 Bytes dimmedFrame(Bytes frame) {
@@ -697,6 +695,7 @@ TEST_F(RewriteRun, InputMadeWhileARunGoesIsDroppedAndPaintsAreServed) {
       {"a close request", [](ControlDriver& d) { d.requestCloseThroughWindowSystem(); },
        PromptKind::WindowMessageBox},
   };
+  testsupport::FreshProgramState fresh;
   writeSequence(inShows("run.fseq"), 1, NoCompression, {{10, 20}, {30, 40}, {50, 60}}, 2);
   installModels({{0, 2, 50}});
   for (const Row& row : rows) {
@@ -738,7 +737,6 @@ TEST_F(RewriteRun, InputMadeWhileARunGoesIsDroppedAndPaintsAreServed) {
     EXPECT_EQ(prompts.records().back().kind, row.reaction);
     EXPECT_EQ(driver.ended(), row.reaction != PromptKind::Beep);
   }
-  g_nChangeCount = 0;
 }
 
 TEST_F(RewriteRun, TheFrameFieldIsPaintedAtMostAboutThirtyTimesASecondAndAtTheLastFrame) {

@@ -1,24 +1,15 @@
-// Helpers for the show-data tests.
+// Helpers for the tests of the dialog's show data.
 #include "ShowDataTestUtil.h"
 
+#include <gtest/gtest.h>
 #include <tinyxml2.h>
 
 #include <filesystem>
-#include <ostream>
-#include <tuple>
 
 #include "Norvex_DimmingDlg.h"
-#include "ShowData.h"
 #include "WorkDir.h"
 
 namespace showtest {
-
-void resetShowData() {
-  CNorvexDimmingDlg windowless;  // its sequence list has no window to empty
-  windowless.ClearAllData();
-  g_strNetworksPath.Empty();
-  g_strEffectsPath.Empty();
-}
 
 std::string copyShowFolder(const std::string& fixture, const std::string& name) {
   std::filesystem::remove_all(name);
@@ -53,25 +44,7 @@ std::string parseFault(const std::string& path) {
   return "Could not read " + path + ": " + document.ErrorStr();
 }
 
-bool ControllerView::operator==(const ControllerView& o) const {
-  return std::tie(name, comPort, vendor, model, id, channels, start, end) ==
-         std::tie(o.name, o.comPort, o.vendor, o.model, o.id, o.channels, o.start, o.end);
-}
-
-void PrintTo(const ControllerView& c, std::ostream* os) {
-  *os << "{" << c.name << ", port " << c.comPort << ", " << c.vendor << ", " << c.model << ", id "
-      << c.id << ", channels " << c.channels << ", " << c.start << ".." << c.end << "}";
-}
-
-std::vector<ControllerView> controllers() {
-  std::vector<ControllerView> views;
-  for (const CControllerRecord* c : g_controllers) {
-    views.push_back({c->m_strName.GetString(), c->m_strComPort.GetString(),
-                     c->m_strVendor.GetString(), c->m_strModel.GetString(), c->m_nId,
-                     c->m_nChannels, c->m_nStart, c->m_nEnd});
-  }
-  return views;
-}
+std::vector<ControllerView> controllers() { return controllerViews(g_controllers); }
 
 std::vector<std::string> modelNames(CString CModelRecord::*field) {
   std::vector<std::string> texts;

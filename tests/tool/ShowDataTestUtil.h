@@ -1,25 +1,14 @@
-// Helpers for the show-data tests: a clean slate, fixture show folders, and views of the lists.
+// Helpers for the tests of the dialog's show data: fixture show folders and views of the lists.
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <string>
 #include <vector>
 
 #include "ShowData.h"
+#include "ShowFixtures.h"
 
 namespace showtest {
-
-// Deletes every record, empties every list and forgets the show folder.
-void resetShowData();
-
-// A clean slate for one test: the show data reset on entry and on the way out.
-struct CleanShowData {
-  CleanShowData() { resetShowData(); }
-  ~CleanShowData() { resetShowData(); }
-  CleanShowData(const CleanShowData&) = delete;
-  CleanShowData& operator=(const CleanShowData&) = delete;
-};
 
 // Copies the fixture show folder tests/data/show/<fixture> into the working folder as <name>,
 // in place of what stood there; gives the copy's absolute path.
@@ -39,13 +28,7 @@ void addSavedIntensity(const std::string& name, int32_t percent);
 // read ", the path, ": " and what the XML parser, given the file by itself, says of it.
 std::string parseFault(const std::string& path);
 
-struct ControllerView {
-  std::string name, comPort, vendor, model;
-  int32_t id, channels, start, end;
-  bool operator==(const ControllerView& o) const;
-};
-// So that a failed comparison shows the fields.
-void PrintTo(const ControllerView& c, std::ostream* os);
+// The controllers of g_controllers.
 std::vector<ControllerView> controllers();
 
 // A text of every model (its name unless another field is given) in g_models order, and in

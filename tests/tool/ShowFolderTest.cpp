@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Norvex_DimmingDlg.h"
+#include "ProgramState.h"
 #include "ShowData.h"
 #include "ShowDataTestUtil.h"
 #include "WorkDir.h"
@@ -17,7 +18,7 @@
 
 using platformtesting::ControlDriver;
 using platformtesting::ScriptedPrompts;
-using showtest::CleanShowData;
+using testsupport::FreshProgramState;
 
 namespace {
 
@@ -60,7 +61,7 @@ class WatchingPrompts : public PromptService {
 // A dialog that shows the fixture folder's models, two sequences and saved intensities, as
 // after a start from Config.txt.
 struct LoadedDialog {
-  CleanShowData clean;
+  FreshProgramState fresh;
   CNorvexDimmingDlg dlg;
   ControlDriver driver{dlg};
   std::string folder = showtest::copyShowFolder("full", "loaded");
@@ -229,7 +230,7 @@ TEST(ChooseFolder, GoesOnPastARefusedPercentFieldAndShowsTheMembersAgain) {
 }
 
 TEST(ChooseFolder, TakesAFolderNameThatIsNotUtf8ByteForByte) {
-  CleanShowData clean;
+  FreshProgramState fresh;
   CNorvexDimmingDlg dlg;
   ControlDriver driver(dlg);
   const std::string folder = showtest::copyShowFolder("full", "Caf\xe9 show");

@@ -1,0 +1,40 @@
+// The model-list line and the sequence-list entry, made and taken apart.
+#include "ListText.h"
+
+#include <cstring>
+#include <string>
+
+#include "WinTime.h"
+
+const char kSequenceEntryMarker[] = "  -->";
+
+CString ModelListLine(uint32_t intensity, const CString& name) {
+  CString line(std::to_string(static_cast<int32_t>(intensity)).c_str());
+  line += " :  ";
+  line += name;
+  return line;
+}
+
+CString ModelListLineName(const char* line) {
+  const char* name = std::strchr(line, ':');
+  if (name == nullptr) return CString();
+  ++name;
+  while (*name == ' ') ++name;
+  return CString(name);
+}
+
+CString MakeSequenceEntry(const char* path) {
+  struct stat status;
+  if (stat(path, &status) != 0) return CString(path);
+  char timeText[26];
+  const time_t modified = status.st_mtime;
+  if (ctime_s(timeText, sizeof timeText, &modified) != 0) return CString(path);
+  return CString(path) + kSequenceEntryMarker + " " + timeText;
+}
+
+CString SequenceEntryPath(const CString& entry) {
+  const int at = entry.Find(kSequenceEntryMarker);
+  return at < 0 ? entry : CString(entry.GetString(), at);
+}
+
+bool SequenceEntryIsDated(const CString& entry) { return entry.Find(kSequenceEntryMarker) >= 0; }
