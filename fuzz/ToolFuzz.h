@@ -21,7 +21,6 @@ void closeDialog();
 // working folder: each input starts as if the dialog had just opened without a Config.txt.
 void resetTool(CNorvexDimmingDlg& dlg);
 
-
 // The bytes of a file, or an empty string when it cannot be read.
 std::string readFile(const char* path);
 void writeFile(const char* path, const uint8_t* data, size_t size);

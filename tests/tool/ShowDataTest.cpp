@@ -16,8 +16,8 @@
 #include "WorkDir.h"
 
 using showtest::ControllerView;
-using showtest::repeat;
 using showtest::controllerViews;
+using showtest::repeat;
 
 namespace {
 

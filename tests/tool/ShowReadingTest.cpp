@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "ModelRecords.h"
 #include "Norvex_DimmingDlg.h"
 #include "PermissionsApply.h"
 #include "ProgramState.h"
@@ -41,10 +42,7 @@ void readFolder(CNorvexDimmingDlg& dlg, const std::string& folder) {
 
 TEST(RebuildNameOrder, ReplacesWhatTheNameOrderHeldWithTheModelsInNameOrder) {
   FreshProgramState clean;
-  for (const char* name : {"b", "A", "a"}) {
-    g_models.push_back(new CModelRecord);
-    g_models.back()->m_strName = name;
-  }
+  for (const char* name : {"b", "A", "a"}) testsupport::installModels({{0, 0, 100, name}});
   g_nameOrder = {7, 7, 7, 7};  // left over from an earlier list
   RebuildNameOrder();
   EXPECT_EQ(g_nameOrder, (std::vector<uint32_t>{1, 2, 0}));
