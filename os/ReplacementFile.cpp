@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -104,6 +105,22 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// Takes the temporary's exclusive lock. On SMB (CIFS) a lock is a mandatory lock of the server
+// that refuses the writes of every other open of the file, and a rewrite's output is written
+// through an open of its own: there the temporary goes without a lock, as a temporary did before
+// there were locks, and the removal of strays meets it unlocked.
+bool LockTemporary(int fd) {
+  const long kSmbMagic = 0x517B;
+  const long kCifsMagic = static_cast<long>(0xFF534D42u);
+  const long kSmb2Magic = static_cast<long>(0xFE534D42u);
+  struct statfs where;
+  if (fstatfs(fd, &where) == 0) {
+    const long type = static_cast<long>(where.f_type);
+    if (type == kSmbMagic || type == kCifsMagic || type == kSmb2Magic) return true;
+  }
+  return flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
 // Closes fd and gives -1 with errno as it was.
 int Abandon(int fd) {
   const int reason = errno;
@@ -156,7 +173,7 @@ int CreateUnnamed(const std::string& stem, const char* suffix, std::string& name
     const bool none = errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
     return none ? kNoUnnamedFiles : -1;
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) return Abandon(fd);
+  if (!LockTemporary(fd)) return Abandon(fd);
   for (int n = 0; n < kNumbers; ++n) {
     name = NumberedName(stem, suffix, n);
     slot = Pending(name, fd);
@@ -181,7 +198,7 @@ int CreateNamed(const std::string& stem, const char* suffix, std::string& name, 
     if (fd < 0) return -1;
     int firstSlot = Pending(first, fd);
     bool named = false;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    if (LockTemporary(fd)) {
       slot = Pending(name, fd);
       named = MoveToName(first, name);
     } else {

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <tinyxml2.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -209,13 +208,11 @@ ShowFileLoad LoadShowFile(const char* path, bool exists, XMLDocument& document) 
   document.Clear();
   load.exists = exists;
   if (!load.exists) return load;
-  const int fd = os::openRegularFile(path, O_RDONLY);
-  FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+  FILE* file = os::openRegularStream(path, O_RDONLY, "rb");
   if (file == nullptr) {
     const int error = errno;
-    if (fd >= 0) close(fd);
     // No regular file by now (replaced since the test): missing, as the test would find it.
-    load.exists = fd >= 0 || (error != EISDIR && error != EINVAL);
+    load.exists = error != EISDIR && error != EINVAL;
     if (load.exists) load.fault = std::strerror(error);
     return load;
   }
