@@ -1,7 +1,7 @@
 // Fuzz harness for the one outside input of the library: a sequence file. Opens the bytes as
-// a file, walks frames in several orders and read-range choices, and copies the frames that
-// the sequential reader gives into a new file through the sequential writer, which must read
-// back the same.
+// a file, walks frames in several orders and read-range choices (through getFrame and through
+// the frame copy), and copies the frames that the sequential reader gives into a new file
+// through the sequential writer, which must read back the same.
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,15 +23,18 @@ namespace {
 const uint32_t kMaxFrames = 40;
 const uint32_t kWidth = 1 << 16;  // the copy buffer; wider frames are cut by copyChannels
 
+// Each frame through getFrame and through the frame copy.
+void take(FSEQFile& seq, uint32_t f, std::vector<uint8_t>& buffer) {
+  std::unique_ptr<FSEQFile::FrameData> frame(seq.getFrame(f));
+  if (frame) frame->copyChannels(buffer.data(), kWidth);
+  seq.copyFrameTo(f, buffer.data(), kWidth);
+}
+
 void walk(FSEQFile& seq, std::vector<uint8_t>& buffer) {
   const uint32_t frames = std::min(seq.getSeqNumPeriods(), kMaxFrames);
-  for (uint32_t f = 0; f < frames; ++f) {
-    std::unique_ptr<FSEQFile::FrameData> frame(seq.getFrame(f));
-    if (frame) frame->copyChannels(buffer.data(), kWidth);
-  }
+  for (uint32_t f = 0; f < frames; ++f) take(seq, f, buffer);
   for (uint32_t f : {seq.getSeqNumPeriods() - 1, 3u, 0u, seq.getSeqNumPeriods()}) {
-    std::unique_ptr<FSEQFile::FrameData> frame(seq.getFrame(f));
-    if (frame) frame->copyChannels(buffer.data(), kWidth);
+    take(seq, f, buffer);
   }
 }
 

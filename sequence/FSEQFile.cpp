@@ -5,8 +5,10 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "FSEQBytes.h"
@@ -47,12 +49,30 @@ uint64_t v2FixedPartSize(const std::vector<uint8_t>& header) {
   return 32 + 8 * slots + 6 * uint64_t{header[22]};
 }
 
-void refuseHeader(FILE* f, const std::string& filename, const std::vector<uint8_t>& header,
-                  uint64_t needed) {
-  logErrorMessage(1, "Error opening FSEQ file (%s), header is %d bytes but needs at least %d\n",
-                  filename.c_str(), static_cast<int>(header.size()), static_cast<int>(needed));
-  logHexDump("File header:", header.data(), static_cast<int>(header.size()));
-  std::fclose(f);
+struct CloseFile {
+  void operator()(FILE* f) const { std::fclose(f); }
+};
+using FileOwner = std::unique_ptr<FILE, CloseFile>;
+
+// The bytes shown as a hex dump after a refusal's ERROR line; none without a title.
+struct Dump {
+  const char* title;
+  const uint8_t* bytes;
+  uint64_t count;
+};
+const Dump kNoDump = {nullptr, nullptr, 0};
+
+// Every refusal of openForReading: its ERROR line, the dump, and the null object. The file's
+// owner closes it as the refusal returns.
+FSEQFile* refuse(const Dump& dump, const char* format, ...) FSEQ_PRINTF_LIKE(2, 3);
+
+FSEQFile* refuse(const Dump& dump, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  logErrorMessageV(1, format, args);
+  va_end(args);
+  if (dump.title != nullptr) logHexDump(dump.title, dump.bytes, static_cast<int>(dump.count));
+  return nullptr;
 }
 
 }  // namespace
@@ -60,36 +80,32 @@ void refuseHeader(FILE* f, const std::string& filename, const std::vector<uint8_
 FSEQFile* FSEQFile::openForReading(const std::string& filename) {
   FILE* f = openRegularFileForReading(filename);
   if (f == nullptr) {
-    logErrorMessage(1, "Error pre-reading FSEQ file (%s), fopen returned NULL\n", filename.c_str());
-    return nullptr;
+    return refuse(kNoDump, "Error pre-reading FSEQ file (%s), fopen returned NULL\n",
+                  filename.c_str());
   }
+  FileOwner file(f);
   uint64_t length = 0;
   if (!measureLength(f, length)) {
-    logErrorMessage(1, "Error pre-reading FSEQ file (%s), could not measure its length\n",
-                    filename.c_str());
-    std::fclose(f);
-    return nullptr;
+    return refuse(kNoDump, "Error pre-reading FSEQ file (%s), could not measure its length\n",
+                  filename.c_str());
   }
 
   uint8_t headerPeek[8] = {0};
   const uint64_t peeked = readAt(f, headerPeek, sizeof headerPeek);
   if (peeked < sizeof headerPeek) {
-    logErrorMessage(1, "Error pre-reading FSEQ file (%s) header, required %d bytes but read %d\n",
-                    filename.c_str(), 8, static_cast<int>(peeked));
-    logHexDump("File hader peek:", headerPeek, static_cast<int>(peeked));
-    std::fclose(f);
-    return nullptr;
+    return refuse({"File hader peek:", headerPeek, peeked},
+                  "Error pre-reading FSEQ file (%s) header, required %d bytes but read %d\n",
+                  filename.c_str(), 8, static_cast<int>(peeked));
   }
   const bool idOk = (headerPeek[0] == 'P' || headerPeek[0] == 'F' || headerPeek[0] == 'E') &&
                     headerPeek[1] == 'S' && headerPeek[2] == 'E' && headerPeek[3] == 'Q';
   if (!idOk) {
-    logErrorMessage(1, "Error pre-reading FSEQ file (%s) header, invalid identifier\n",
-                    filename.c_str());
-    logHexDump("File header peek:", headerPeek, 8);
-    std::fclose(f);
-    return nullptr;
+    return refuse({"File header peek:", headerPeek, 8},
+                  "Error pre-reading FSEQ file (%s) header, invalid identifier\n",
+                  filename.c_str());
   }
 
+  // The one place that tells the 20-byte 'E' header from the others.
   const bool eseq = headerPeek[0] == 'E';
   const uint32_t headerLength = eseq ? 20 : readUInt16LE(&headerPeek[4]);
   const int minor = eseq ? 0 : headerPeek[6];
@@ -98,43 +114,39 @@ FSEQFile* FSEQFile::openForReading(const std::string& filename) {
   std::vector<uint8_t> header(headerLength, 0);
   const uint64_t got = readAt(f, header.data(), headerLength);
   if (got < headerLength) {
-    logErrorMessage(1, "Error reading FSEQ file (%s) header, length is %d bytes but read %d\n",
-                    filename.c_str(), static_cast<int>(headerLength), static_cast<int>(got));
-    logHexDump("File header:", header.data(), static_cast<int>(got));
-    std::fclose(f);
-    return nullptr;
+    return refuse({"File header:", header.data(), got},
+                  "Error reading FSEQ file (%s) header, length is %d bytes but read %d\n",
+                  filename.c_str(), static_cast<int>(headerLength), static_cast<int>(got));
   }
+  const Dump wholeHeader = {"File header:", header.data(), header.size()};
 
   if (major != 1 && major != 2) {
-    logErrorMessage(1, "Error opening FSEQ file (%s), unknown version %d.%d\n", filename.c_str(),
-                    major, minor);
-    logHexDump("File header:", header.data(), static_cast<int>(header.size()));
-    std::fclose(f);
-    return nullptr;
+    return refuse(wholeHeader, "Error opening FSEQ file (%s), unknown version %d.%d\n",
+                  filename.c_str(), major, minor);
   }
 
   // The constructors read their fields straight from the header bytes: refuse headers too
   // short to hold them, and an 'E' file without channels (its frame count divides by them).
   if (eseq) {
     if (readUInt32LE(&header[8]) == 0) {
-      logErrorMessage(1, "Error opening FSEQ file (%s), channel count is 0\n", filename.c_str());
-      logHexDump("File header:", header.data(), static_cast<int>(header.size()));
-      std::fclose(f);
-      return nullptr;
+      return refuse(wholeHeader, "Error opening FSEQ file (%s), channel count is 0\n",
+                    filename.c_str());
     }
   } else {
     const uint64_t needed = major == 1 ? 20 : v2FixedPartSize(header);
     if (header.size() < needed) {
-      refuseHeader(f, filename, header, needed);
-      return nullptr;
+      return refuse(wholeHeader,
+                    "Error opening FSEQ file (%s), header is %d bytes but needs at least %d\n",
+                    filename.c_str(), static_cast<int>(header.size()), static_cast<int>(needed));
     }
   }
 
+  // The object owns the file from here on.
   FSEQFile* seq = nullptr;
   if (major == 1) {
-    seq = new V1FSEQFile(filename, f, header);
+    seq = new V1FSEQFile(filename, file.release(), header);
   } else {
-    seq = new V2FSEQFile(filename, f, header);
+    seq = new V2FSEQFile(filename, file.release(), header, eseq);
   }
   seq->logFileInformation(false);
   return seq;
@@ -166,10 +178,11 @@ FSEQFile::FSEQFile(const std::string& filename) : m_seqFilename(filename), m_for
   }
 }
 
-FSEQFile::FSEQFile(const std::string& filename, FILE* file, const std::vector<uint8_t>& header)
+FSEQFile::FSEQFile(const std::string& filename, FILE* file, const std::vector<uint8_t>& header,
+                   bool eseq)
     : m_seqFilename(filename), m_fileHandle(file) {
   if (!measureLength(m_fileHandle, m_seqFileLength)) m_seqFileLength = 0;
-  if (header.size() >= 20 && header[0] == 'E') {
+  if (eseq && header.size() >= 20) {
     m_seqChanDataOffset = 20;
     m_seqMinorVersion = 0;
     m_seqMajorVersion = 2;
@@ -224,6 +237,13 @@ void FSEQFile::copySettingsFrom(const FSEQFile& other) {
     m_seqChannelCount = std::max(m_seqChannelCount, other.highestChannel());
   }
 }
+
+bool FSEQFile::copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels) {
+  const std::unique_ptr<FrameData> data(getFrame(frame));
+  return data != nullptr && data->copyChannels(dst, maxChannels);
+}
+
+int FSEQFile::compressionType() const { return NoCompression; }
 
 void FSEQFile::finishWriting() {
   if (m_fileHandle != nullptr && std::fflush(m_fileHandle) != 0) setErrorState("flush");

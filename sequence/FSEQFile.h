@@ -58,6 +58,14 @@ class FSEQFile {
   virtual void finishWriting();
   virtual void logFileInformation(bool indent);
   virtual uint32_t highestChannel() const = 0;
+  // The sequential reader's one road for a frame: its selected channels copied into dst
+  // (maxChannels bytes indexed by channel), each byte where getFrame and the frame's
+  // copyChannels put it. This default is just that: getFrame, copyChannels, delete. A version-2
+  // file's handlers copy from where they hold the frame, with no frame object, and all or
+  // nothing: false, dst untouched, when the frame cannot be had whole.
+  virtual bool copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels);
+  // The frame storage that the header names; NoCompression for a version-1 file.
+  virtual int compressionType() const;
 
   uint32_t getSeqNumPeriods() const { return m_seqNumPeriods; }
   void setSeqNumPeriods(uint32_t n) { m_seqNumPeriods = n; }
@@ -108,7 +116,9 @@ class FSEQFile {
 
  protected:
   explicit FSEQFile(const std::string& filename);  // for writing
-  FSEQFile(const std::string& filename, FILE* file, const std::vector<uint8_t>& header);
+  // For reading: eseq tells the 20-byte 'E' header, as openForReading found it from the
+  // identifier.
+  FSEQFile(const std::string& filename, FILE* file, const std::vector<uint8_t>& header, bool eseq);
 
   void readVariableHeaders(const std::vector<uint8_t>& header, uint32_t start);
 

@@ -54,6 +54,10 @@ void logErrorMessage(int, const char* format, ...) {
   va_end(args);
 }
 
+void logErrorMessageV(int, const char* format, va_list args) {
+  formatEntry("\n\nERROR - ", format, args);
+}
+
 void logInfoMessage(int, const char* format, ...) {
   va_list args;
   va_start(args, format);

@@ -8,7 +8,6 @@
 
 #include "FSEQBytes.h"
 #include "FSEQLog.h"
-#include "V2FSEQFile.h"
 
 namespace {
 
@@ -46,8 +45,7 @@ FSEQReader::FSEQReader()
       m_stepTime(0),
       m_isOpen(0),
       m_frameBuffer(nullptr),
-      m_frameBufferBytes(0),
-      m_version2(nullptr) {}
+      m_frameBufferBytes(0) {}
 
 FSEQReader::~FSEQReader() { closeSequence(); }
 
@@ -57,8 +55,7 @@ bool FSEQReader::openSequence(const char* path) {
   if (m_sequence == nullptr) return true;
   m_isOpen = 1;
 
-  V2FSEQFile* v2 = dynamic_cast<V2FSEQFile*>(m_sequence);
-  if (v2 != nullptr && v2->m_compressionType == ZlibCompression) {
+  if (m_sequence->compressionType() == ZlibCompression) {
     logErrorMessage(1, "Error opening FSEQ file (%s), zlib compressed frames cannot be read\n",
                     path);
     closeSequence();
@@ -99,20 +96,12 @@ bool FSEQReader::openSequence(const char* path) {
   }
   m_channelRanges.emplace_back(0, m_channelCount);
   m_sequence->selectReadRanges(m_channelRanges, 0);
-  m_version2 = v2;
   return false;
 }
 
 bool FSEQReader::readNextFrame() {
   if (m_isOpen == 0 || m_framesLeft == 0) return false;
-  bool copied = false;
-  if (m_version2 != nullptr) {
-    copied = m_version2->copyFrameTo(m_nextFrame, m_frameBuffer, m_channelCount);
-  } else {
-    FSEQFile::FrameData* frame = m_sequence->getFrame(m_nextFrame);
-    copied = frame != nullptr && frame->copyChannels(m_frameBuffer, m_channelCount);
-    delete frame;
-  }
+  const bool copied = m_sequence->copyFrameTo(m_nextFrame, m_frameBuffer, m_channelCount);
   m_nextFrame += 1;
   m_framesLeft -= 1;
   return copied;
@@ -123,7 +112,6 @@ void FSEQReader::closeSequence() {
   m_isOpen = 0;
   delete m_sequence;
   m_sequence = nullptr;
-  m_version2 = nullptr;
   freeFrameBuffer(m_frameBuffer, m_frameBufferBytes);
   m_frameBuffer = nullptr;
   m_frameBufferBytes = 0;

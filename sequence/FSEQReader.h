@@ -6,8 +6,6 @@
 
 #include "FSEQFile.h"
 
-class V2FSEQFile;
-
 class FSEQReader {
  public:
   FSEQReader();
@@ -32,7 +30,4 @@ class FSEQReader {
 
  private:
   uint64_t m_frameBufferBytes;  // what was allocated behind m_frameBuffer
-  // m_sequence when it is a version-2 file: its handler copies each frame straight into
-  // m_frameBuffer, with no frame object between them.
-  V2FSEQFile* m_version2;
 };

@@ -21,6 +21,23 @@ class UncompressedFrameData : public FSEQFile::FrameData {
 
   bool copyChannels(uint8_t* dst, uint32_t maxChannels) const override;
 
+  // Where the bytes of each range lie in the bytes copied from.
+  enum class Layout {
+    Packed,     // back to back, in range order: a frame as read, or a stored sparse frame
+    AtChannel,  // at the range's own channel: a stored frame of every channel
+  };
+  // What a range that the bytes run short of ends.
+  enum class ShortBytes {
+    KeepEarlierRanges,  // the ranges before it stay copied (a frame object's copyChannels)
+    CopyNothing,        // nothing is copied: dst stays untouched (a handler's frame copy)
+  };
+  // The one copy of ranges' bytes into dst, maxChannels bytes indexed by channel: a range
+  // running over the end of dst is cut there, one starting at or past it copies nothing.
+  // False when the bytes run short of a range.
+  static bool copyRanges(const uint8_t* bytes, uint64_t byteCount,
+                         const std::vector<ChannelRange>& ranges, Layout layout,
+                         ShortBytes shortBytes, uint8_t* dst, uint32_t maxChannels);
+
   // A frame whose bytes could not all be read or decoded: copyChannels then copies nothing.
   void markIncomplete() { m_incomplete = true; }
   bool isIncomplete() const { return m_incomplete; }

@@ -15,7 +15,7 @@ V1FSEQFile::V1FSEQFile(const std::string& filename) : FSEQFile(filename) {
 }
 
 V1FSEQFile::V1FSEQFile(const std::string& filename, FILE* file, const std::vector<uint8_t>& header)
-    : FSEQFile(filename, file, header) {
+    : FSEQFile(filename, file, header, false) {
   readVariableHeaders(header, 28);
   struct stat st;
   if (m_fileHandle != nullptr && ::fstat(fileno(m_fileHandle), &st) == 0) {

@@ -25,13 +25,14 @@ V2FSEQFile::V2FSEQFile(const std::string& filename, int compressionType, int com
   makeCompressionHandler();
 }
 
-V2FSEQFile::V2FSEQFile(const std::string& filename, FILE* file, const std::vector<uint8_t>& header)
-    : FSEQFile(filename, file, header) {
+V2FSEQFile::V2FSEQFile(const std::string& filename, FILE* file, const std::vector<uint8_t>& header,
+                       bool eseq)
+    : FSEQFile(filename, file, header, eseq) {
   if (m_seqMajorVersion == 2 && m_seqMinorVersion > 2) {
     logErrorMessage(1, "Unknown minor version: %d.  FSEQ may not load properly.\n",
                     m_seqMinorVersion);
   }
-  if (header[0] == 'E') {
+  if (eseq) {
     // The stored first channel counts from 1; a stored 0 is taken as channel 0.
     uint32_t start = readUInt32LE(&header[12]);
     if (start > 0) --start;
@@ -91,25 +92,16 @@ V2FSEQFile::V2FSEQFile(const std::string& filename, FILE* file, const std::vecto
 V2FSEQFile::~V2FSEQFile() = default;
 
 void V2FSEQFile::makeCompressionHandler() {
-  const auto makePlain = [this] {
-    auto plain = std::make_unique<V2NoneCompressionHandler>(this);
-    m_plainFrames = plain.get();
-    m_zstdFrames = nullptr;
-    m_frameHandler = std::move(plain);
-  };
   if (m_compressionType == NoCompression) {
-    makePlain();
+    m_frameHandler = std::make_unique<V2NoneCompressionHandler>(this);
   } else if (m_compressionType == ZstdCompression) {
-    auto zstd = std::make_unique<V2ZSTDCompressionHandler>(this);
-    m_zstdFrames = zstd.get();
-    m_plainFrames = nullptr;
-    m_frameHandler = std::move(zstd);
+    m_frameHandler = std::make_unique<V2ZSTDCompressionHandler>(this);
   } else if (m_compressionType == ZlibCompression) {
     logErrorMessage(1, "No support for zlib compression");
   }
   if (!m_frameHandler) {
     logDebugMessage(1, "Creating a default none compression handler. %d", m_compressionType);
-    makePlain();
+    m_frameHandler = std::make_unique<V2NoneCompressionHandler>(this);
   }
 }
 
@@ -175,9 +167,7 @@ FSEQFile::FrameData* V2FSEQFile::getFrame(uint32_t frame) {
 bool V2FSEQFile::copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels) {
   if (!mayReadFrame(frame) || m_readRangesTooLarge) return false;
   try {
-    if (m_zstdFrames != nullptr) return m_zstdFrames->copyFrameTo(frame, dst, maxChannels);
-    if (m_plainFrames != nullptr) return m_plainFrames->copyFrameTo(frame, dst, maxChannels);
-    return false;
+    return m_frameHandler->copyFrameTo(frame, dst, maxChannels);
   } catch (...) {
     logHandlerFailure();
     return false;

@@ -11,13 +11,12 @@
 #include "FSEQFile.h"
 
 class V2Handler;
-class V2NoneCompressionHandler;
-class V2ZSTDCompressionHandler;
 
 class V2FSEQFile : public FSEQFile {
  public:
   V2FSEQFile(const std::string& filename, int compressionType, int compressionLevel);  // writing
-  V2FSEQFile(const std::string& filename, FILE* file, const std::vector<uint8_t>& header);
+  V2FSEQFile(const std::string& filename, FILE* file, const std::vector<uint8_t>& header,
+             bool eseq);
   ~V2FSEQFile() override;
 
   void selectReadRanges(std::vector<ChannelRange>& ranges, uint32_t startFrame) override;
@@ -28,14 +27,11 @@ class V2FSEQFile : public FSEQFile {
   void finishWriting() override;
   void logFileInformation(bool indent) override;
   uint32_t highestChannel() const override;
+  // Through the handler, which copies the frame from where it holds it.
+  bool copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels) override;
+  int compressionType() const override { return m_compressionType; }
 
   void makeCompressionHandler();
-
-  // The frame's selected channels copied by the handler from where it holds them straight
-  // into dst (maxChannels bytes indexed by channel), to the bytes that getFrame and the frame's
-  // copyChannels would give and with the same log lines, but with no frame object: false, dst
-  // untouched, when the frame cannot be had whole.
-  bool copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels);
 
   // The ranges that each stored frame of a file being written holds (clipped by
   // writeFileHeader to the channel count).
@@ -61,8 +57,4 @@ class V2FSEQFile : public FSEQFile {
 
   // The selected ranges add up to more than a frame object can hold (over 32 bits).
   bool m_readRangesTooLarge = false;
-  // m_frameHandler by its kind, as makeCompressionHandler made it: copyFrameTo runs for every
-  // frame and takes the kind from here.
-  V2NoneCompressionHandler* m_plainFrames = nullptr;
-  V2ZSTDCompressionHandler* m_zstdFrames = nullptr;
 };

@@ -1,7 +1,7 @@
 // Shared handler operations: file forwarders, the extended header data, and compression.
 #include "V2Handler.h"
 
-#include <cstring>
+#include <memory>
 
 #include "FSEQBytes.h"
 #include "FSEQLog.h"
@@ -15,6 +15,11 @@ V2Handler::~V2Handler() = default;
 uint32_t V2Handler::planBlocks(int) { return 0; }
 
 void V2Handler::preloadFrame(uint32_t) {}
+
+bool V2Handler::copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels) {
+  const std::unique_ptr<FSEQFile::FrameData> data(getFrame(frame));
+  return data != nullptr && data->copyChannels(dst, maxChannels);
+}
 
 uint64_t V2Handler::readBytes(void* buf, uint64_t len) { return m_file->readBytes(buf, len); }
 
@@ -66,27 +71,4 @@ bool V2Handler::compressBuffer(ZSTD_CStream* stream, ZSTD_inBuffer* input, ZSTD_
       output->pos = 0;
     }
   }
-}
-
-bool V2Handler::copyRanges(const uint8_t* bytes, uint64_t byteCount,
-                           const std::vector<ChannelRange>& ranges, bool packed, uint8_t* dst,
-                           uint32_t maxChannels) {
-  // Where each range's bytes lie, checked for every range before anything is copied.
-  uint64_t pos = 0;
-  for (const ChannelRange& range : ranges) {
-    const uint64_t at = packed ? pos : range.first;
-    if (range.second > byteCount || at > byteCount - range.second) return false;
-    pos += range.second;
-  }
-  pos = 0;
-  for (const ChannelRange& range : ranges) {
-    const uint32_t start = range.first;
-    const uint32_t count = range.second;
-    const uint64_t at = packed ? pos : start;
-    const uint32_t n =
-        start >= maxChannels ? 0 : (count < maxChannels - start ? count : maxChannels - start);
-    if (n != 0) std::memcpy(dst + start, bytes + at, n);
-    pos += count;
-  }
-  return true;
 }

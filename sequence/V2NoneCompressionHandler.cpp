@@ -94,7 +94,9 @@ bool V2NoneCompressionHandler::copyFrameTo(uint32_t frame, uint8_t* dst, uint32_
     }
   }
   if (!readFrame(begin, m_frameBytes.get())) return false;
-  return copyRanges(m_frameBytes.get(), size, m_file->m_readRanges, true, dst, maxChannels);
+  return UncompressedFrameData::copyRanges(
+      m_frameBytes.get(), size, m_file->m_readRanges, UncompressedFrameData::Layout::Packed,
+      UncompressedFrameData::ShortBytes::CopyNothing, dst, maxChannels);
 }
 
 void V2NoneCompressionHandler::appendFrame(uint32_t, const uint8_t* data) {

@@ -16,11 +16,9 @@ class V2NoneCompressionHandler : public V2Handler {
   void appendFrame(uint32_t frame, const uint8_t* data) override;
   std::string compressionName() override { return "No Compression"; }
   void preloadFrame(uint32_t startFrame) override;
-
-  // The frame's selected channels read into one buffer that the handler keeps and copied from
-  // there into dst (maxChannels bytes indexed by channel), as getFrame and the frame's
-  // copyChannels would: false, dst untouched, when the frame cannot be had whole.
-  bool copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels);
+  // The frame's selected channels read into one buffer that the handler keeps, and copied
+  // from there.
+  bool copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels) override;
 
  private:
   // Seeks to the frame and checks that the file holds every byte asked for: false (logged)

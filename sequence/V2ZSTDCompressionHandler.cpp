@@ -31,11 +31,19 @@ V2ZSTDCompressionHandler::V2ZSTDCompressionHandler(V2FSEQFile* file) : V2Compres
   logDebugMessage(1, "  Prepared to read/write a ZSTD compress fseq file.\n");
 }
 
-V2ZSTDCompressionHandler::~V2ZSTDCompressionHandler() {
+V2ZSTDCompressionHandler::~V2ZSTDCompressionHandler() { release(); }
+
+void V2ZSTDCompressionHandler::release() {
   std::free(m_outBuffer.dst);
+  m_outBuffer = {nullptr, 0, 0};
+  m_outCapacity = 0;
   std::free(const_cast<void*>(m_inBuffer.src));
-  if (m_compressStream != nullptr) ZSTD_freeCStream(m_compressStream);
-  if (m_decompressStream != nullptr) ZSTD_freeDStream(m_decompressStream);
+  m_inBuffer = {nullptr, 0, 0};
+  m_inCapacity = 0;
+  ZSTD_freeCStream(m_compressStream);  // both accept null
+  m_compressStream = nullptr;
+  ZSTD_freeDStream(m_decompressStream);
+  m_decompressStream = nullptr;
 }
 
 void V2ZSTDCompressionHandler::readAhead(uint64_t offset, uint64_t length) {
@@ -166,21 +174,20 @@ bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame) {
       forgetBlock();
       return false;
     }
-    // zstd holds as much history as a frame's header names: up to the limit, with the
-    // decoded frames beside it. A block whose frames need more is refused.
-    const size_t limit =
-        ZSTD_DCtx_setParameter(m_decompressStream, ZSTD_d_windowLogMax, kWindowLogMax);
-    if (ZSTD_isError(limit)) {
-      logErrorMessage(1, "ZSTD window limit could not be set: %s\n", ZSTD_getErrorName(limit));
-      ZSTD_freeDStream(m_decompressStream);
-      m_decompressStream = nullptr;
-      forgetBlock();
-      return false;
-    }
   }
   const size_t init = ZSTD_initDStream(m_decompressStream);
   if (ZSTD_isError(init)) {
     logErrorMessage(1, "ZSTD_initDStream failed: %s\n", ZSTD_getErrorName(init));
+    forgetBlock();
+    return false;
+  }
+  // zstd holds as much history as a frame's header names: up to the limit, with the decoded
+  // frames beside it. A block whose frames need more is refused. Set at every load, so that a
+  // stream whose limit could not be set never decodes.
+  const size_t limit =
+      ZSTD_DCtx_setParameter(m_decompressStream, ZSTD_d_windowLogMax, kWindowLogMax);
+  if (ZSTD_isError(limit)) {
+    logErrorMessage(1, "ZSTD window limit could not be set: %s\n", ZSTD_getErrorName(limit));
     forgetBlock();
     return false;
   }
@@ -435,6 +442,10 @@ bool V2ZSTDCompressionHandler::copyFrameTo(uint32_t frame, uint8_t* dst, uint32_
   if (!decodedFrame(frame, begin)) return false;
   // Straight from the decode window: a stored sparse frame holds its ranges back to back.
   const uint64_t bytes = begin == nullptr ? 0 : m_file->getSeqChannelCount();
-  return copyRanges(begin, bytes, m_file->m_readRanges, !m_file->m_sparseRangeList.empty(), dst,
-                    maxChannels);
+  const UncompressedFrameData::Layout layout = m_file->m_sparseRangeList.empty()
+                                                   ? UncompressedFrameData::Layout::AtChannel
+                                                   : UncompressedFrameData::Layout::Packed;
+  return UncompressedFrameData::copyRanges(begin, bytes, m_file->m_readRanges, layout,
+                                           UncompressedFrameData::ShortBytes::CopyNothing, dst,
+                                           maxChannels);
 }

@@ -17,11 +17,8 @@ class V2ZSTDCompressionHandler : public V2CompressedHandler {
   void appendFrame(uint32_t frame, const uint8_t* data) override;
   std::string compressionName() override { return "Compressed ZSTD"; }
   void finishWriting() override;
-
-  // The frame's selected channels copied from the decode window into dst (maxChannels bytes
-  // indexed by channel), as getFrame and the frame's copyChannels would, but with no frame
-  // object between them: false, dst untouched, when the frame cannot be had whole.
-  bool copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels);
+  // The frame's selected channels copied straight from the decode window.
+  bool copyFrameTo(uint32_t frame, uint8_t* dst, uint32_t maxChannels) override;
 
   void readAhead(uint64_t offset, uint64_t length);
 
@@ -47,6 +44,8 @@ class V2ZSTDCompressionHandler : public V2CompressedHandler {
   ZSTD_inBuffer m_inBuffer = {nullptr, 0, 0};
 
  private:
+  // Frees the streams and the buffers: the one place that releases them.
+  void release();
   bool endBlock();  // ends the open block and writes its bytes
   bool loadBlock(uint32_t block, uint32_t frame);
   bool readChunk(uint32_t frame);                   // the held block's next compressed bytes

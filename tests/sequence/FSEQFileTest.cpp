@@ -40,9 +40,21 @@ std::string expand(const std::string& pattern, const std::string& file) {
 
 class OpenForReadingFailure : public ::testing::TestWithParam<OpenFailure> {};
 
-TEST_P(OpenForReadingFailure, LogsAndReturnsNull) {
+// The files this process holds open.
+size_t openFiles() {
+  size_t n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+
+TEST_P(OpenForReadingFailure, LogsClosesAndReturnsNull) {
   seqtest::writeBytesToFile("in.fseq", GetParam().content);
+  const size_t before = openFiles();
   EXPECT_EQ(FSEQFile::openForReading("in.fseq"), nullptr);
+  EXPECT_EQ(openFiles(), before);
   EXPECT_EQ(seqtest::logText(), expand(GetParam().log, "in.fseq"));
 }
 
@@ -159,7 +171,8 @@ TEST(OpenForReading, ESeqIsVersion2WhateverBytes4To7Hold) {
 
 class ProbeFile : public FSEQFile {
  public:
-  ProbeFile(const std::string& name, FILE* f, const Bytes& header) : FSEQFile(name, f, header) {}
+  ProbeFile(const std::string& name, FILE* f, const Bytes& header)
+      : FSEQFile(name, f, header, false) {}
   using FSEQFile::readVariableHeaders;
   FrameData* getFrame(uint32_t) override { return nullptr; }
   void writeFileHeader() override {}

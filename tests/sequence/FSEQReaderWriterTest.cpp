@@ -10,7 +10,9 @@
 #include "FSEQBytes.h"
 #include "FSEQReader.h"
 #include "FSEQWriter.h"
+#include "Json.h"
 #include "SeqTestUtil.h"
+#include "Sha256.h"
 #include "V2FSEQFile.h"
 #include "WorkDir.h"
 
@@ -171,7 +173,7 @@ TEST(FSEQReader, RefusesZlibSourcesAndFramesTooWideToHold) {
                       "channels are too wide\n"));
 }
 
-// --- each frame straight from where the frame storage holds it ---
+// --- the frame copy of every kind of source, and getFrame beside it ---
 
 // Frames that compress, some bytes lit and the others dark.
 Bytes litFrame(uint32_t channels, uint32_t f) {
@@ -213,7 +215,8 @@ void damageMiddleBlockStart(const std::string& name) {
   seqtest::writeBytesToFile(name, file);
 }
 
-// The second half of block 2 is noise: its first frames decode, then the block fails.
+// The second half of block 2 is noise: the block fails from the frame that the noise reaches
+// on (its frames make one zstd block, which decodes whole or not at all: the first).
 void damageMiddleBlockEnd(const std::string& name) {
   writeV2(name, ZstdCompression);
   Bytes file = seqtest::readBytesOfFile(name);
@@ -245,20 +248,86 @@ void sparseRangesBeyondTheFrame(const std::string& name) {
   seqtest::writeBytesToFile(name, file);
 }
 
+const std::vector<ChannelRange> kAllOf512 = {{0, 512}};
+
 struct SourceCase {
   const char* name;
-  const char* sample;                     // a sample file, or
-  void (*make)(const std::string& name);  // a file made here
-  // Some frames cannot be read, and the log says why (but for frames short of their own
-  // sparse ranges, which no part of the library reports).
-  bool damaged;
+  const char* sample;                     // a sample file, whose description gives its frames, or
+  void (*make)(const std::string& name);  // a file made here by writeV2 (but for the last case)
+  std::vector<ChannelRange> stored;       // made here: the channels that a stored frame holds
+  uint32_t failFrom, failTo;              // the frames that cannot be had, or
+  bool failsPartWay;                      // the run of frames from some frame of them on
 };
 
 void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
 
+// A stored frame as the reader's buffer holds it: the bytes of its ranges, back to back.
+Bytes storedPart(const Bytes& buffer, const std::vector<ChannelRange>& ranges) {
+  Bytes out;
+  for (const ChannelRange& r : ranges) {
+    out.insert(out.end(), buffer.begin() + r.first, buffer.begin() + r.first + r.second);
+  }
+  return out;
+}
+
+// The hash of every stored frame of a source, and the channels that a stored frame holds.
+std::vector<std::string> storedHashes(const SourceCase& c, std::vector<ChannelRange>& ranges) {
+  std::vector<std::string> hashes;
+  if (c.sample != nullptr) {
+    const std::string sample = c.sample;
+    const testsupport::Json want =
+        testsupport::loadJson("samples/" + sample.substr(0, sample.rfind(".fseq")) + ".json");
+    const testsupport::Json& sparse = want["sparse_ranges"];
+    for (size_t i = 0; i < sparse.size(); ++i) {
+      ranges.emplace_back(sparse[i][0].u64(), sparse[i][1].u64());
+    }
+    if (ranges.empty()) ranges.emplace_back(0, want["header"]["channel_count"].u64());
+    for (size_t f = 0; f < want["frame_sha256"].size(); ++f) {
+      hashes.push_back(want["frame_sha256"][f].str());
+    }
+    return hashes;
+  }
+  ranges = c.stored;
+  const uint32_t channels = c.stored == kAllOf512 ? 512 : 64;  // the frames writeV2 writes
+  for (uint32_t f = 0; f < 1000; ++f) {
+    const Bytes stored = storedPart(litFrame(channels, f), ranges);
+    hashes.push_back(testsupport::sha256Hex(stored.data(), stored.size()));
+  }
+  return hashes;
+}
+
+// A pass gives every frame that can be had as it is stored, fails the others, and leaves the
+// buffer of a failed frame as the frame before left it.
+void expectSourceFrames(const SourceCase& c, const seqtest::ReadPass& pass, const char* road) {
+  std::vector<ChannelRange> ranges;
+  const std::vector<std::string> hashes = storedHashes(c, ranges);
+  ASSERT_TRUE(pass.opened) << road;
+  ASSERT_FALSE(pass.copied.empty()) << road;
+  const uint32_t frames = static_cast<uint32_t>(pass.copied.size());
+  const uint32_t firstFailed = static_cast<uint32_t>(
+      std::find(pass.copied.begin(), pass.copied.end(), false) - pass.copied.begin());
+  if (c.failsPartWay) {
+    EXPECT_GE(firstFailed, c.failFrom) << road;
+    EXPECT_LT(firstFailed, c.failTo) << road;
+  }
+  const uint32_t failFrom = c.failsPartWay ? firstFailed : c.failFrom;
+  for (uint32_t f = 0; f < frames; ++f) {
+    const bool fails = f >= failFrom && f < c.failTo;
+    ASSERT_EQ(pass.copied[f], !fails) << road << ", frame " << f;
+    if (fails) {
+      const Bytes before = f == 0 ? Bytes(pass.buffers[0].size(), 0) : pass.buffers[f - 1];
+      EXPECT_EQ(pass.buffers[f], before) << road << ", frame " << f;
+    } else {
+      const Bytes stored = storedPart(pass.buffers[f], ranges);
+      EXPECT_EQ(testsupport::sha256Hex(stored.data(), stored.size()), hashes.at(f))
+          << road << ", frame " << f;
+    }
+  }
+}
+
 class ReaderFrames : public ::testing::TestWithParam<SourceCase> {};
 
-TEST_P(ReaderFrames, AreThoseOfFrameObjectsWithTheSameFailuresAndLogLines) {
+TEST_P(ReaderFrames, AreTheStoredFramesWithOnlyTheDamagedOnesFailed) {
   const SourceCase& c = GetParam();
   std::string path = "source.fseq";
   if (c.sample != nullptr) {
@@ -267,48 +336,51 @@ TEST_P(ReaderFrames, AreThoseOfFrameObjectsWithTheSameFailuresAndLogLines) {
     c.make(path);
   }
   const seqtest::ReadPass reader = seqtest::readerPass(path, 1000);
-  const seqtest::ReadPass frameObjects = seqtest::frameObjectPass(path, 1000);
-  ASSERT_TRUE(reader.opened);
-  ASSERT_FALSE(reader.copied.empty());
-  seqtest::expectSamePasses(reader, frameObjects, c.name);
-
-  // A frame not read leaves the buffer as the frame before it left it.
-  size_t failed = 0;
-  for (size_t f = 0; f < reader.copied.size(); ++f) {
-    if (reader.copied[f]) continue;
-    ++failed;
-    const Bytes before = f == 0 ? Bytes(reader.buffers[0].size(), 0) : reader.buffers[f - 1];
-    EXPECT_EQ(reader.buffers[f], before) << "frame " << f;
-  }
+  const seqtest::ReadPass getFrames = seqtest::getFramePass(path, 1000);
+  expectSourceFrames(c, reader, "reader");
+  expectSourceFrames(c, getFrames, "getFrame");
+  // Both report the same failures with the same lines: a damaged frame has an ERROR line but
+  // for frames short of their own sparse ranges, which no part of the library reports.
+  seqtest::expectSamePasses(reader, getFrames, c.name);
   const bool errors = std::any_of(reader.log.begin(), reader.log.end(),
                                   [](const std::string& e) { return e.rfind("ERROR - ", 0) == 0; });
-  EXPECT_EQ(failed != 0, c.damaged);
-  EXPECT_EQ(errors, c.damaged && c.make != sparseRangesBeyondTheFrame);
+  EXPECT_EQ(errors, c.failFrom < c.failTo && c.make != sparseRangesBeyondTheFrame);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, ReaderFrames,
     ::testing::Values(
-        SourceCase{"Version1", "v1_sp15_100ch.fseq", nullptr, false},
-        SourceCase{"Version2Plain", "v2_none_basic.fseq", nullptr, false},
-        SourceCase{"Sparse", "v2_sparse_none.fseq", nullptr, false},
-        SourceCase{"ESeq", "eseq_first_channel_101.fseq", nullptr, false},
-        SourceCase{"Zstd", "v2_zstd_custom_37ch.fseq", nullptr, false},
-        SourceCase{"ZstdExtended", "v2_extended_zstd.fseq", nullptr, false},
-        SourceCase{"ZstdSparse", nullptr,
+        SourceCase{"Version1", "v1_sp15_100ch.fseq", nullptr, {}, 0, 0, false},
+        SourceCase{"Version2Plain", "v2_none_basic.fseq", nullptr, {}, 0, 0, false},
+        SourceCase{"Sparse", "v2_sparse_none.fseq", nullptr, {}, 0, 0, false},
+        SourceCase{"ESeq", "eseq_first_channel_101.fseq", nullptr, {}, 0, 0, false},
+        SourceCase{"Zstd", "v2_zstd_custom_37ch.fseq", nullptr, {}, 0, 0, false},
+        SourceCase{"ZstdExtended", "v2_extended_zstd.fseq", nullptr, {}, 0, 0, false},
+        SourceCase{"ZstdSparse",
+                   nullptr,
                    [](const std::string& n) {
                      writeV2(n, ZstdCompression, {{40, 8}, {0, 2}});
                    },
+                   {{40, 8}, {0, 2}},
+                   0,
+                   0,
                    false},
-        SourceCase{"PlainSparse", nullptr,
+        SourceCase{"PlainSparse",
+                   nullptr,
                    [](const std::string& n) {
                      writeV2(n, NoCompression, {{3, 20}, {50, 9}});
                    },
+                   {{3, 20}, {50, 9}},
+                   0,
+                   0,
                    false},
-        SourceCase{"ZstdMiddleBlockWithoutItsStart", nullptr, damageMiddleBlockStart, true},
-        SourceCase{"ZstdMiddleBlockEndingInNoise", nullptr, damageMiddleBlockEnd, true},
-        SourceCase{"PlainCutShort", nullptr, cutPlainShort, true},
-        SourceCase{"SparseRangesBeyondTheFrame", nullptr, sparseRangesBeyondTheFrame, true}),
+        SourceCase{"ZstdMiddleBlockWithoutItsStart", nullptr, damageMiddleBlockStart, kAllOf512,
+                   152, 294, false},
+        SourceCase{"ZstdMiddleBlockEndingInNoise", nullptr, damageMiddleBlockEnd, kAllOf512, 152,
+                   294, true},
+        SourceCase{"PlainCutShort", nullptr, cutPlainShort, kAllOf512, 990, 1000, false},
+        SourceCase{
+            "SparseRangesBeyondTheFrame", nullptr, sparseRangesBeyondTheFrame, {}, 0, 3, false}),
     seqtest::CaseName());
 
 TEST(FSEQReader, ADamagedMiddleBlockFailsItsFramesAndTheNextBlocksRead) {

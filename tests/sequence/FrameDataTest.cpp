@@ -52,6 +52,54 @@ INSTANTIATE_TEST_SUITE_P(
                  ".45............."}),
     seqtest::CaseName());
 
+// The same copy as the handlers use it: all or nothing, or from each range's own channel.
+struct RangesCase {
+  const char* name;
+  UncompressedFrameData::Layout layout;
+  UncompressedFrameData::ShortBytes shortBytes;
+  uint32_t stored;
+  uint32_t maxChannels;
+  bool result;
+  std::string expected;
+};
+
+void PrintTo(const RangesCase& c, std::ostream* os) { *os << c.name; }
+
+class CopyRanges : public ::testing::TestWithParam<RangesCase> {};
+
+TEST_P(CopyRanges, CopiesTheRangesOfTheirLayoutOrNothing) {
+  const RangesCase& c = GetParam();
+  std::string bytes;
+  for (uint32_t i = 0; i < c.stored; ++i) bytes += static_cast<char>('a' + i);
+  std::string dst(16, '.');
+  EXPECT_EQ(UncompressedFrameData::copyRanges(
+                reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), {{0, 4}, {10, 2}},
+                c.layout, c.shortBytes, reinterpret_cast<uint8_t*>(dst.data()), c.maxChannels),
+            c.result);
+  EXPECT_EQ(dst, c.expected);
+}
+
+using L = UncompressedFrameData::Layout;
+using S = UncompressedFrameData::ShortBytes;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CopyRanges,
+    ::testing::Values(RangesCase{"PackedWhole", L::Packed, S::CopyNothing, 6, 16, true,
+                                 "abcd......ef...."},
+                      RangesCase{"PackedShortCopiesNothing", L::Packed, S::CopyNothing, 5, 16,
+                                 false, "................"},
+                      RangesCase{"PackedShortKeepsTheFirstRange", L::Packed, S::KeepEarlierRanges,
+                                 5, 16, false, "abcd............"},
+                      RangesCase{"AtChannelWhole", L::AtChannel, S::CopyNothing, 12, 16, true,
+                                 "abcd......kl...."},
+                      RangesCase{"AtChannelCutAtTheEnd", L::AtChannel, S::CopyNothing, 12, 11, true,
+                                 "abcd......k....."},
+                      RangesCase{"AtChannelShortCopiesNothing", L::AtChannel, S::CopyNothing, 11,
+                                 16, false, "................"},
+                      RangesCase{"AtChannelShortKeepsTheFirstRange", L::AtChannel,
+                                 S::KeepEarlierRanges, 11, 16, false, "abcd............"}),
+    seqtest::CaseName());
+
 TEST(CopyChannels, IncompleteFrameCopiesNothing) {
   UncompressedFrameData frame(0, 4, {{0, 4}});
   frame.m_bytes[0] = 'x';

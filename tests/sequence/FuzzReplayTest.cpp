@@ -1,6 +1,6 @@
 // Replays the fuzz corpora of every harness and the inputs that once crashed or stalled the
 // library or the tool through the sequence harness, each with its peak memory checked, and
-// reads each through the sequential reader as through frame objects.
+// reads each through the sequential reader as through getFrame.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -76,9 +76,10 @@ TEST(FuzzReplay, EveryKnownInputRunsCleanWithinTheMemoryLimit) {
   }
 }
 
-TEST(FuzzReplay, EveryKnownInputReadsThroughTheReaderAsThroughFrameObjects) {
-  // Damaged and hostile files of every kind: the reader's frames, failures and log lines are
-  // those of the frame objects, frame for frame (frames of up to 64 K channels, the first 40).
+TEST(FuzzReplay, EveryKnownInputCopiesThroughTheReaderWhatGetFrameGives) {
+  // Damaged and hostile files of every kind: the frames that the reader's frame copy gives,
+  // its failures and its log lines are those of getFrame and copyChannels, frame for frame
+  // (frames of up to 64 K channels, the first 40).
   const std::vector<std::string> files = everyKnownInput();
   size_t compared = 0;
   for (const std::string& file : files) {
@@ -87,7 +88,7 @@ TEST(FuzzReplay, EveryKnownInputReadsThroughTheReaderAsThroughFrameObjects) {
     testsupport::writeFile("input.fseq", bytes);
     const seqtest::ReadPass reader = seqtest::readerPass("input.fseq", 40);
     if (!reader.opened) continue;  // a source that the reader refuses has no frames to compare
-    seqtest::expectSamePasses(reader, seqtest::frameObjectPass("input.fseq", 40), file);
+    seqtest::expectSamePasses(reader, seqtest::getFramePass("input.fseq", 40), file);
     ++compared;
   }
   EXPECT_GT(compared, 100u);  // the corpora of the sequence and rewrite harnesses

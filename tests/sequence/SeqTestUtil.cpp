@@ -115,7 +115,7 @@ ReadPass readerPass(const std::string& path, uint32_t maxFrames) {
   return pass;
 }
 
-ReadPass frameObjectPass(const std::string& path, uint32_t maxFrames) {
+ReadPass getFramePass(const std::string& path, uint32_t maxFrames) {
   clearLog();
   ReadPass pass;
   {
@@ -138,15 +138,14 @@ ReadPass frameObjectPass(const std::string& path, uint32_t maxFrames) {
   return pass;
 }
 
-void expectSamePasses(const ReadPass& reader, const ReadPass& frameObjects,
-                      const std::string& what) {
-  EXPECT_EQ(reader.opened, frameObjects.opened) << what;
-  EXPECT_EQ(reader.copied, frameObjects.copied) << what;
-  ASSERT_EQ(reader.buffers.size(), frameObjects.buffers.size()) << what;
+void expectSamePasses(const ReadPass& reader, const ReadPass& getFrames, const std::string& what) {
+  EXPECT_EQ(reader.opened, getFrames.opened) << what;
+  EXPECT_EQ(reader.copied, getFrames.copied) << what;
+  ASSERT_EQ(reader.buffers.size(), getFrames.buffers.size()) << what;
   for (size_t f = 0; f < reader.buffers.size(); ++f) {
-    ASSERT_EQ(reader.buffers[f], frameObjects.buffers[f]) << what << ", frame " << f;
+    ASSERT_EQ(reader.buffers[f], getFrames.buffers[f]) << what << ", frame " << f;
   }
-  EXPECT_EQ(reader.log, frameObjects.log) << what;
+  EXPECT_EQ(reader.log, getFrames.log) << what;
 }
 
 Bytes zstdSequence(uint32_t channels, uint32_t frames, const std::vector<ReadyBlock>& blocks,

@@ -57,15 +57,14 @@ struct ReadPass {
   std::vector<Bytes> buffers;
   std::vector<std::string> log;
 };
-// Through the sequential reader.
+// Through the sequential reader: the frame copy of the sequence, frame after frame.
 ReadPass readerPass(const std::string& path, uint32_t maxFrames);
-// The same through frame objects, as the reader once took them: all channels selected, then
-// per frame getFrame and copyChannels into a copy of the buffer, which is kept only when the
-// whole frame was copied (a frame that fails leaves the buffer as it was).
-ReadPass frameObjectPass(const std::string& path, uint32_t maxFrames);
+// The same through getFrame: all channels selected, then per frame getFrame and copyChannels
+// into a copy of the buffer, which is kept only when the whole frame was copied (a frame that
+// fails leaves the buffer as it was, as the frame copy leaves it).
+ReadPass getFramePass(const std::string& path, uint32_t maxFrames);
 // Both passes give the same frames, the same failures and the same log lines.
-void expectSamePasses(const ReadPass& reader, const ReadPass& frameObjects,
-                      const std::string& what);
+void expectSamePasses(const ReadPass& reader, const ReadPass& getFrames, const std::string& what);
 
 // A version-2 zstd sequence assembled from ready blocks, as another writer may lay it out:
 // one index entry per block (its first frame and length), the blocks back to back from the

@@ -115,6 +115,11 @@ TEST(V1Read, FrameIsReadFromItsOffset) {
   ASSERT_EQ(frame.size(), 100u);
   EXPECT_EQ(frame[0], 0xAB);
   EXPECT_EQ(frame[99], 0xCD);
+  // The frame copy of a version-1 file is getFrame's frame, copied.
+  Bytes copied(100, 0);
+  EXPECT_TRUE(seq->copyFrameTo(3, copied.data(), 100));
+  EXPECT_EQ(copied, frame);
+  EXPECT_EQ(seq->compressionType(), NoCompression);
 }
 
 struct ClipCase {

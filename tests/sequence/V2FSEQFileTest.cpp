@@ -440,6 +440,7 @@ TEST(ESeq, FrameCountComesFromTheFileLength) {
   EXPECT_EQ(v2->getSeqUniqueId(), 0u);
   EXPECT_EQ(v2->getSeqStepTime(), 50u);
   EXPECT_EQ(v2->m_compressionType, NoCompression);
+  EXPECT_EQ(seq->compressionType(), NoCompression);
 }
 
 TEST(ESeq, StoredFirstChannelCountsFromOne) {
@@ -517,14 +518,20 @@ TEST(V2GetFrame, FirstCallSelectsAllChannelsAndPastTheEndIsNull) {
   EXPECT_EQ(seqtest::logText(), "");
 }
 
-TEST(V2GetFrame, ZlibFileOpensButHandsOutNoFrames) {
+TEST(V2GetFrame, ZlibFileOpensButHandsOutAndCopiesNoFrames) {
   Bytes h = compressedFile({{0, 8}}, 2, 4, 8, 0x02);
   seqtest::writeBytesToFile("z.fseq", h);
   auto seq = seqtest::open("z.fseq");
   ASSERT_TRUE(seq);
+  EXPECT_EQ(seq->compressionType(), ZlibCompression);
   EXPECT_TRUE(seqtest::logHas("ERROR - No support for zlib compression"));
   EXPECT_EQ(seq->getFrame(0), nullptr);
   EXPECT_TRUE(seqtest::logHas("ERROR - No support for zlib compression: frame 0 cannot be read\n"));
+  seqtest::clearLog();
+  Bytes dst(4, 0xAB);
+  EXPECT_FALSE(seq->copyFrameTo(1, dst.data(), 4));
+  EXPECT_EQ(dst, Bytes(4, 0xAB));
+  EXPECT_TRUE(seqtest::logHas("ERROR - No support for zlib compression: frame 1 cannot be read\n"));
 }
 
 TEST(V2LogInformation, TitleLineAppearsTwice) {

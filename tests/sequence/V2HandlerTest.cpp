@@ -1,6 +1,7 @@
 // The version-2 frame handlers: block plan, uncompressed frames, index and extended data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -223,6 +224,32 @@ TEST(BaseHandler, OnlyExtendedHeadersGetTheirDataAppended) {
   EXPECT_EQ(seq->filePosition(), end + 3);
   EXPECT_EQ(readUInt64LE(&mem[44]), end);
   EXPECT_EQ(Bytes(mem.end() - 3, mem.end()), (Bytes{7, 8, 9}));
+}
+
+// A handler with frame objects alone: the frame copy it inherits takes them.
+class FrameObjectHandler : public V2Handler {
+ public:
+  explicit FrameObjectHandler(V2FSEQFile* file) : V2Handler(file) {}
+  uint8_t compressionCode() override { return 0; }
+  // Frame 0 is missing; any other holds "abcde", one byte short of its second range.
+  FSEQFile::FrameData* getFrame(uint32_t frame) override {
+    if (frame == 0) return nullptr;
+    auto* data = new UncompressedFrameData(frame, 5, {{0, 4}, {10, 2}});
+    std::copy_n("abcde", 5, data->m_bytes);
+    return data;
+  }
+  void appendFrame(uint32_t, const uint8_t*) override {}
+  std::string compressionName() override { return "Frame objects"; }
+};
+
+TEST(BaseHandler, FrameCopyIsGetFrameAndCopyChannels) {
+  auto seq = newV2("-memory-", NoCompression, 16, 2);
+  FrameObjectHandler handler(seq.get());
+  std::string dst(16, '.');
+  EXPECT_FALSE(handler.copyFrameTo(0, reinterpret_cast<uint8_t*>(dst.data()), 16));
+  EXPECT_EQ(dst, std::string(16, '.'));
+  EXPECT_FALSE(handler.copyFrameTo(1, reinterpret_cast<uint8_t*>(dst.data()), 16));
+  EXPECT_EQ(dst, "abcd............");  // as copyChannels leaves it
 }
 
 }  // namespace
