@@ -1,6 +1,6 @@
 // Writes frames into zstd blocks as the block plan lays them out; reads a block at a time
 // and decompresses it lazily, up to the frame asked for.
-#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_getFrameHeader, ZSTD_WINDOWLOG_LIMIT_DEFAULT
+#define ZSTD_STATIC_LINKING_ONLY  // buffer-less decoding, ZSTD_WINDOWLOG_LIMIT_DEFAULT
 #include "V2ZSTDCompressionHandler.h"
 
 #include <zstd_errors.h>
@@ -16,6 +16,7 @@
 namespace {
 
 const size_t kWriteBufferSize = 1048576;
+const uint64_t kUnknownEnd = UINT64_MAX;  // a zstd frame of no stated size
 const size_t kFlushThreshold = 921600;
 
 static_assert(V2ZSTDCompressionHandler::kWindowLogMax == ZSTD_WINDOWLOG_LIMIT_DEFAULT,
@@ -154,7 +155,7 @@ bool V2ZSTDCompressionHandler::reserveOut(uint64_t size) {
   return true;
 }
 
-bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame) {
+bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame, bool mayGoDirect) {
   const std::vector<std::pair<uint32_t, uint64_t>>& offsets = m_file->m_frameOffsets;
   const uint64_t channels = m_file->getSeqChannelCount();
   m_curBlock = block;
@@ -201,6 +202,21 @@ bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame) {
     const uint64_t fit = std::max<uint64_t>(1, kDecodeWindowBytes / channels);
     m_windowFrames = static_cast<uint32_t>(std::min<uint64_t>(fit, m_framesInBlock));
   }
+  // A block whose frames all fit the window is decoded straight into it, zstd block by zstd
+  // block: zstd then keeps none of the decoded bytes itself. The window is made whole at once,
+  // as zstd refers back into it, with room for the one zstd block that may run past the last
+  // frame.
+  const uint64_t span = uint64_t{m_framesInBlock} * channels;
+  m_direct = mayGoDirect && span != 0 && span <= kDecodeWindowBytes;
+  m_zstdFrameOpen = false;
+  if (m_direct) {
+    if (!reserveOut(span + ZSTD_BLOCKSIZE_MAX)) {
+      logDebugMessage(1, " getFrame m_outBuffer.dst malloc failed.\n");
+      forgetBlock();
+      return false;
+    }
+    m_outBuffer.size = static_cast<size_t>(span + ZSTD_BLOCKSIZE_MAX);
+  }
 
   // Stored bytes: up to the next block, the last block as long as its index entry says, and
   // all inside the file. Nothing else bounds them: a stream flushed after every frame is
@@ -227,25 +243,34 @@ bool V2ZSTDCompressionHandler::loadBlock(uint32_t block, uint32_t frame) {
 }
 
 bool V2ZSTDCompressionHandler::readChunk(uint32_t frame) {
-  m_inBuffer.size = 0;
+  // The bytes not consumed yet move to the front and stay: a zstd block that the direct road
+  // decodes may lie across two chunks.
+  const size_t kept = m_inBuffer.size - m_inBuffer.pos;
+  if (kept != 0) {
+    uint8_t* in = static_cast<uint8_t*>(const_cast<void*>(m_inBuffer.src));
+    std::memmove(in, in + m_inBuffer.pos, kept);
+  }
+  m_inBuffer.size = kept;
   m_inBuffer.pos = 0;
   const uint64_t length = std::min<uint64_t>(m_blockEnd - m_blockNext, kReadChunkBytes);
   if (length == 0) return true;
-  if (length > m_inCapacity) {
-    void* grown = std::realloc(const_cast<void*>(m_inBuffer.src), static_cast<size_t>(length));
+  if (kept + length > m_inCapacity) {
+    const size_t grownSize = kept + static_cast<size_t>(length);
+    void* grown = std::realloc(const_cast<void*>(m_inBuffer.src), grownSize);
     if (grown == nullptr) {
       logDebugMessage(1, " getFrame m_inBuffer.src malloc failed.\n");
       return false;
     }
     m_inBuffer.src = grown;
-    m_inCapacity = static_cast<size_t>(length);
+    m_inCapacity = grownSize;
   }
   if (seekTo(m_blockNext, 0) != 0) {
     logErrorMessage(1, "Failed to seek to block %d for frame %d\n", static_cast<int>(m_curBlock),
                     static_cast<int>(frame));
     return false;
   }
-  const uint64_t got = readBytes(const_cast<void*>(m_inBuffer.src), length);
+  const uint64_t got =
+      readBytes(static_cast<uint8_t*>(const_cast<void*>(m_inBuffer.src)) + kept, length);
   if (got != length) {
     logErrorMessage(
         1, "Failed to read channel data for frame %d!   Needed to read %llu but read %d\n",
@@ -253,8 +278,149 @@ bool V2ZSTDCompressionHandler::readChunk(uint32_t frame) {
     m_blockEnd = m_blockNext + got;  // decode what came, then the block ends
   }
   m_blockNext += got;
-  m_inBuffer.size = static_cast<size_t>(got);
+  m_inBuffer.size = kept + static_cast<size_t>(got);
   return true;
+}
+
+V2ZSTDCompressionHandler::Input V2ZSTDCompressionHandler::holdInput(size_t count, uint32_t frame) {
+  while (m_inBuffer.size - m_inBuffer.pos < count) {
+    if (m_blockNext >= m_blockEnd) return Input::Ended;
+    if (!readChunk(frame)) return Input::Failed;
+  }
+  return Input::Held;
+}
+
+uint64_t V2ZSTDCompressionHandler::inputOffset() const {
+  return m_blockNext - m_inBuffer.size + m_inBuffer.pos;
+}
+
+bool V2ZSTDCompressionHandler::blockEnded(uint32_t frame) {
+  if (!m_blockFailed) {
+    logErrorMessage(1, "Block %d ends before frame %d could be decompressed\n",
+                    static_cast<int>(m_curBlock), static_cast<int>(frame));
+  }
+  m_blockFailed = true;
+  return false;
+}
+
+bool V2ZSTDCompressionHandler::stopDirect(Input input, uint32_t frame) {
+  m_framesDone = static_cast<uint32_t>(m_outBuffer.pos / m_file->getSeqChannelCount());
+  if (input == Input::Failed) {
+    forgetBlock();
+    return false;
+  }
+  return blockEnded(frame);
+}
+
+bool V2ZSTDCompressionHandler::rawContent() {
+  const ZSTD_nextInputType_e next = ZSTD_nextInputType(m_decompressStream);
+  return m_rawBlock && (next == ZSTDnit_block || next == ZSTDnit_lastBlock);
+}
+
+size_t V2ZSTDCompressionHandler::directStep(size_t step) {
+  const uint8_t* in = static_cast<const uint8_t*>(m_inBuffer.src) + m_inBuffer.pos;
+  // A zstd block header names the block's type in bits 1-2; type 0 is raw.
+  if (ZSTD_nextInputType(m_decompressStream) == ZSTDnit_blockHeader) {
+    m_rawBlock = ((in[0] >> 1) & 3) == 0;
+  }
+  // Never more room than the streaming road's buffer is sure to have: so a block that it
+  // cannot take fails here too, and goes to it.
+  const uint64_t room = m_outBuffer.size - m_outBuffer.pos;
+  const uint64_t limit = m_zstdFrameEnd != kUnknownEnd
+                             ? m_zstdFrameEnd - std::min(m_zstdFrameEnd, m_outBuffer.pos)
+                             : m_zstdBlockMax;
+  const size_t r = ZSTD_decompressContinue(m_decompressStream,
+                                           static_cast<uint8_t*>(m_outBuffer.dst) + m_outBuffer.pos,
+                                           static_cast<size_t>(std::min(room, limit)), in, step);
+  if (!ZSTD_isError(r)) {
+    m_inBuffer.pos += step;
+    m_outBuffer.pos += r;
+  }
+  return r;
+}
+
+bool V2ZSTDCompressionHandler::decodeDirect(uint32_t index, uint32_t frame) {
+  const uint64_t want = (uint64_t{index} + 1) * m_file->getSeqChannelCount();
+  auto in = [this] { return static_cast<const uint8_t*>(m_inBuffer.src) + m_inBuffer.pos; };
+  auto held = [this] { return m_inBuffer.size - m_inBuffer.pos; };
+  while (m_outBuffer.pos < want) {
+    if (!m_zstdFrameOpen) {
+      // A zstd frame starts. One whose header this road does not take (an older format of
+      // zstd's, damage, a window past the limit) sends the block to the streaming road, which
+      // reads it or refuses it as it always has.
+      m_zstdFrameStart = inputOffset();
+      ZSTD_frameHeader header;
+      size_t r = ZSTD_getFrameHeader(&header, in(), held());
+      while (!ZSTD_isError(r) && r != 0) {
+        const Input input = holdInput(r, frame);
+        if (input != Input::Held) return stopDirect(input, frame);
+        r = ZSTD_getFrameHeader(&header, in(), held());
+      }
+      if (ZSTD_isError(r) || ZSTD_isError(ZSTD_decompressBegin(m_decompressStream)) ||
+          (header.frameType != ZSTD_skippableFrame && header.windowSize > 1ull << kWindowLogMax)) {
+        return streamBlock(index, frame);
+      }
+      // The streaming road's buffer holds the whole zstd frame when its size is known and
+      // small enough, else a ring with room for a zstd block at least.
+      bool whole = false;
+      if (header.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN) {
+        const size_t buffer =
+            ZSTD_decodingBufferSize_min(header.windowSize, header.frameContentSize);
+        whole = !ZSTD_isError(buffer) && buffer >= header.frameContentSize;
+      }
+      m_zstdFrameEnd = whole ? m_outBuffer.pos + header.frameContentSize : kUnknownEnd;
+      m_zstdBlockMax = header.blockSizeMax;
+      m_zstdFrameOpen = true;
+    }
+    const size_t step = ZSTD_nextSrcSizeToDecompress(m_decompressStream);
+    if (step == 0) {  // the zstd frame is complete; another may follow in the block
+      m_zstdFrameOpen = false;
+      continue;
+    }
+    const Input input = holdInput(step, frame);
+    size_t take = step;
+    if (input == Input::Ended && held() != 0 && rawContent()) {
+      take = held();  // a raw zstd block is handed out as far as its bytes go, as zstd does
+    } else if (input != Input::Held) {
+      return stopDirect(input, frame);
+    }
+    if (ZSTD_isError(directStep(take))) return streamBlock(index, frame);
+  }
+  // A frame that ends just where a zstd block ends: zstd's streaming decoder goes on while the
+  // input holds the steps that follow, up to and with the next zstd block that yields bytes,
+  // and their errors fail this frame. The same here, so that damage is found where it always
+  // was.
+  while (m_outBuffer.pos == want && m_zstdFrameOpen) {
+    const size_t step = ZSTD_nextSrcSizeToDecompress(m_decompressStream);
+    if (step == 0) {
+      m_zstdFrameOpen = false;
+      break;
+    }
+    size_t take = step;
+    if (held() < step) {
+      if (held() == 0 || !rawContent()) break;
+      take = held();
+    }
+    if (ZSTD_isError(directStep(take))) return streamBlock(index, frame);
+  }
+  // Input used up inside a zstd frame: the streaming road's decoder, which then holds the
+  // bytes decoded past this frame, is not called again, and they are lost; so here.
+  if (m_zstdFrameOpen && held() == 0 && m_blockNext >= m_blockEnd &&
+      ZSTD_nextSrcSizeToDecompress(m_decompressStream) != 0) {
+    m_outBuffer.pos = want;
+  }
+  m_framesDone = index + 1;
+  return true;
+}
+
+bool V2ZSTDCompressionHandler::streamBlock(uint32_t index, uint32_t frame) {
+  // The frames already had are decoded again first, then those asked for now, as the
+  // streaming road would have taken them.
+  const uint32_t done = m_framesDone;
+  if (!loadBlock(m_curBlock, frame, false)) return false;
+  const bool decoded = (done == 0 || decodeUpTo(done - 1, frame)) && decodeUpTo(index, frame);
+  m_framesDone = std::max(m_framesDone, done);  // their bytes stay right in the window
+  return decoded;
 }
 
 bool V2ZSTDCompressionHandler::decodeUpTo(uint32_t index, uint32_t frame) {
@@ -307,20 +473,13 @@ bool V2ZSTDCompressionHandler::decodeUpTo(uint32_t index, uint32_t frame) {
         ended = true;
       }
       // A zstd frame ended: the next one, if any, starts at the input's position.
-      if (r == 0) m_zstdFrameStart = m_blockNext - m_inBuffer.size + m_inBuffer.pos;
+      if (r == 0) m_zstdFrameStart = inputOffset();
       // A block may hold several zstd frames: decoding goes on while it holds bytes.
       if (r == 0 && m_inBuffer.pos >= m_inBuffer.size && m_blockNext >= m_blockEnd) ended = true;
       if (!progressed) ended = true;
     }
     m_framesDone = static_cast<uint32_t>(first + done / channels);
-    if (done < want) {
-      if (!m_blockFailed) {
-        logErrorMessage(1, "Block %d ends before frame %d could be decompressed\n",
-                        static_cast<int>(m_curBlock), static_cast<int>(frame));
-      }
-      m_blockFailed = true;
-      return false;
-    }
+    if (done < want) return blockEnded(frame);
   }
   return true;
 }
@@ -368,7 +527,7 @@ bool V2ZSTDCompressionHandler::decodedFrame(uint32_t frame, uint8_t*& begin) {
       }
       ++block;
     }
-    if (!loadBlock(block, frame)) return false;
+    if (!loadBlock(block, frame, true)) return false;
   }
   if (frame < offsets[m_curBlock].first) {
     logErrorMessage(1, "Frame index calculated as a negative number. Aborting frame %d load.\n",
@@ -389,10 +548,11 @@ bool V2ZSTDCompressionHandler::decodedFrame(uint32_t frame, uint8_t*& begin) {
   if (channels == 0) return true;
   if (index < m_windowFirst) {
     // The frame has left the decode window: decode the block again from its start.
-    if (!loadBlock(m_curBlock, frame)) return false;
+    if (!loadBlock(m_curBlock, frame, true)) return false;
   }
   if (index >= m_framesDone) {
-    if (m_blockFailed || !decodeUpTo(index, frame)) return false;
+    if (m_blockFailed) return false;
+    if (!(m_direct ? decodeDirect(index, frame) : decodeUpTo(index, frame))) return false;
   }
   begin = static_cast<uint8_t*>(m_outBuffer.dst) + uint64_t{index % m_windowFrames} * channels;
   return true;

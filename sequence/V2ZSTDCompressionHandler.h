@@ -28,7 +28,9 @@ class V2ZSTDCompressionHandler : public V2CompressedHandler {
 
   // Reading holds the decoded frames of one block in a window of at most this many bytes
   // (one frame when a frame is wider); frames that leave it are decoded again from the
-  // block's start when asked for.
+  // block's start when asked for. A block whose frames all fit it is decoded straight into
+  // it, with room for one zstd block (ZSTD_BLOCKSIZE_MAX) more; any other block through
+  // zstd's streaming decoder, which keeps the history itself.
   static constexpr size_t kDecodeWindowBytes = size_t{16} << 20;
   // Reading decodes zstd frames whose history window is at most 2^this bytes (128 MiB), as
   // libzstd's own streaming decoder does by default (ZSTD_WINDOWLOG_LIMIT_DEFAULT): what any
@@ -47,9 +49,31 @@ class V2ZSTDCompressionHandler : public V2CompressedHandler {
   // Frees the streams and the buffers: the one place that releases them.
   void release();
   bool endBlock();  // ends the open block and writes its bytes
-  bool loadBlock(uint32_t block, uint32_t frame);
-  bool readChunk(uint32_t frame);                   // the held block's next compressed bytes
-  bool decodeUpTo(uint32_t index, uint32_t frame);  // decompresses frames up to index
+  // Makes block the held one; mayGoDirect: it is decoded straight into the window when its
+  // frames fit it.
+  bool loadBlock(uint32_t block, uint32_t frame, bool mayGoDirect);
+  // The held block's next compressed bytes, after those not consumed yet.
+  bool readChunk(uint32_t frame);
+  // Whether the held block's input holds count bytes not consumed yet, read on as needed.
+  enum class Input { Held, Ended, Failed };
+  Input holdInput(size_t count, uint32_t frame);
+  uint64_t inputOffset() const;  // the file offset of the input's next byte
+  // Decompresses frames up to index through zstd's streaming decoder, into the window as a
+  // ring of frame slots.
+  bool decodeUpTo(uint32_t index, uint32_t frame);
+  // Decompresses frames up to index straight into the window, which holds the whole block.
+  bool decodeDirect(uint32_t index, uint32_t frame);
+  // One step of zstd's decoding, of step input bytes held: decoded at the window's end.
+  size_t directStep(size_t step);
+  bool rawContent();  // the next step is the content of a raw zstd block
+  // The direct road stopped for want of input: the frames decoded so far stay.
+  bool stopDirect(Input input, uint32_t frame);
+  // The held block decoded again from its start on the streaming road, up to index: for what
+  // the direct road does not take (a zstd frame of an older format, a zstd error), which that
+  // road reads or reports as it always has.
+  bool streamBlock(uint32_t index, uint32_t frame);
+  // The held block's bytes end before frame: its line, and it fails from here on.
+  bool blockEnded(uint32_t frame);
   void logDecodeError(size_t error, uint32_t frame);
   // Finds, loads and decodes the frame: false (logged) when its bytes cannot be had; begin
   // then points at the stored frame in the decode window (null for frames of no channels).
@@ -66,4 +90,12 @@ class V2ZSTDCompressionHandler : public V2CompressedHandler {
   uint32_t m_windowFrames = 0;    // frames the decode window holds, as a ring of frame slots
   uint32_t m_windowFirst = 0;     // index in the block of the oldest frame still held
   bool m_blockFailed = false;     // the held block cannot be decoded past m_framesDone
+  // The held block is decoded straight into the window (its frames fit it): m_outBuffer.pos
+  // counts its bytes decoded, which may run past the frames asked for (m_framesDone) to the
+  // end of a zstd block.
+  bool m_direct = false;
+  bool m_zstdFrameOpen = false;  // the direct road is inside a zstd frame of the block
+  bool m_rawBlock = false;       // the direct road's last zstd block header named a raw block
+  uint64_t m_zstdFrameEnd = 0;   // where the direct road's zstd frame ends in the window
+  uint64_t m_zstdBlockMax = 0;   // the most that a zstd block of the frame yields
 };

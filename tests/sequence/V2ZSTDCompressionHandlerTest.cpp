@@ -1,4 +1,5 @@
 // zstd blocks: the block layout when writing, lazy block decoding when reading, damage.
+#define ZSTD_STATIC_LINKING_ONLY  // ZSTD_estimateDCtxSize: a decoder that holds no buffers
 #include <gtest/gtest.h>
 #include <zstd.h>
 
@@ -263,6 +264,9 @@ TEST(ZstdRead, SequentialPassLoadsEachBlockOnceAndDecodesEachFrameOnce) {
     }
   }
   EXPECT_EQ(loads, w.index.size());
+  // 142 frames of 512 channels a block fit the window and are decoded straight into it: zstd
+  // holds none of the bytes it decodes (no input buffer either).
+  EXPECT_EQ(ZSTD_sizeof_DStream(h->m_decompressStream), ZSTD_estimateDCtxSize());
 }
 
 TEST(ZstdRead, EarlierFrameOfTheHeldBlockNeedsNoDecoding) {
@@ -362,6 +366,157 @@ TEST(ZstdRead, AWindowBeyondTheLimitIsReportedFromTheZstdFrameThatNamesIt) {
             1)
       << seqtest::logText();
 }
+
+// A skippable zstd frame of the given content bytes.
+Bytes skippableFrame(uint32_t length) {
+  Bytes out = {0x50, 0x2A, 0x4D, 0x18, 0, 0, 0, 0};
+  seqtest::putU32(out, 4, length);
+  out.resize(8 + length, 0xEE);
+  return out;
+}
+
+// The bytes that runs of (length, byte) make, back to back.
+Bytes runBytes(const std::vector<std::pair<uint32_t, uint8_t>>& runs) {
+  Bytes out;
+  for (const auto& [length, byte] : runs) out.insert(out.end(), length, byte);
+  return out;
+}
+
+TEST(ZstdRead, ZstdFramesOfABlockJoinInsideAFrame) {
+  // Six frames of 16 channels in one block of three zstd frames, a skippable one between the
+  // others; frame 2 begins in the first and ends in the third.
+  const std::vector<std::pair<uint32_t, uint8_t>> a = {{24, 1}, {16, 2}}, b = {{40, 3}, {16, 4}};
+  Bytes block = seqtest::runFrame(a);
+  const Bytes skip = skippableFrame(5), second = seqtest::runFrame(b);
+  block.insert(block.end(), skip.begin(), skip.end());
+  block.insert(block.end(), second.begin(), second.end());
+  seqtest::writeBytesToFile("j.fseq", seqtest::zstdSequence(16, 6, {{0, block}}));
+  Bytes all = runBytes(a);
+  const Bytes rest = runBytes(b);
+  all.insert(all.end(), rest.begin(), rest.end());
+  auto frameOf = [&](uint32_t f) { return Bytes(all.begin() + 16 * f, all.begin() + 16 * f + 16); };
+
+  FSEQReader reader;
+  ASSERT_FALSE(reader.openSequence("j.fseq"));
+  for (uint32_t f = 0; f < 6; ++f) {
+    ASSERT_TRUE(reader.readNextFrame()) << f;
+    EXPECT_EQ(Bytes(reader.m_frameBuffer, reader.m_frameBuffer + 16), frameOf(f)) << f;
+  }
+  auto seq = seqtest::open("j.fseq");
+  ASSERT_TRUE(seq);
+  for (uint32_t f : {2u, 5u, 0u, 3u}) {
+    bool ok = false;
+    EXPECT_EQ(seqtest::frameBytes(*seq, f, 16, &ok), frameOf(f)) << f;
+    EXPECT_TRUE(ok) << f;
+  }
+  EXPECT_FALSE(seqtest::logHas("ERROR - "));
+}
+
+// One zstd frame of raw zstd blocks, each of length bytes of one value, as zstd stores bytes
+// that do not compress; the frame names a window of 128 KiB and no content size.
+Bytes rawFrame(const std::vector<std::pair<uint32_t, uint8_t>>& blocks) {
+  Bytes out = {0x28, 0xB5, 0x2F, 0xFD, 0x00, (17 - 10) << 3};
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const uint32_t header = (blocks[i].first << 3) | (i + 1 == blocks.size() ? 1 : 0);
+    out.insert(out.end(), {static_cast<uint8_t>(header), static_cast<uint8_t>(header >> 8),
+                           static_cast<uint8_t>(header >> 16)});
+    out.insert(out.end(), blocks[i].first, blocks[i].second);
+  }
+  return out;
+}
+
+// One block of eight frames of 16 channels in one zstd frame, damaged.
+struct DamagedBlock {
+  const char* name;
+  std::vector<std::pair<uint32_t, uint8_t>> runs;  // each a zstd block of one byte value
+  bool raw;                                        // raw zstd blocks, else run blocks
+  void (*damage)(Bytes& zstdFrame);
+  uint32_t firstBad;  // frames from here on cannot be had
+  const char* line;   // the one ERROR line
+};
+
+void PrintTo(const DamagedBlock& c, std::ostream* os) { *os << c.name; }
+
+// The type bits of the second zstd block's header, after the 6-byte frame header and the
+// first run block's 4 bytes, set to the reserved type.
+void reserveSecondType(Bytes& b) { b[10] |= 3 << 1; }
+
+class ZstdDamagedBlock : public ::testing::TestWithParam<DamagedBlock> {};
+
+TEST_P(ZstdDamagedBlock, GivesTheFramesBeforeTheDamageAndOneLine) {
+  const DamagedBlock& c = GetParam();
+  Bytes block = c.raw ? rawFrame(c.runs) : seqtest::runFrame(c.runs);
+  c.damage(block);
+  seqtest::writeBytesToFile("d.fseq", seqtest::zstdSequence(16, 8, {{0, block}}));
+  const Bytes runs = runBytes(c.runs);
+  FSEQReader reader;
+  ASSERT_FALSE(reader.openSequence("d.fseq"));
+  for (uint32_t f = 0; f < 8; ++f) {
+    ASSERT_EQ(reader.readNextFrame(), f < c.firstBad) << f;
+    const uint32_t held = std::min(f, c.firstBad - 1);  // a failed frame keeps the one before
+    EXPECT_EQ(Bytes(reader.m_frameBuffer, reader.m_frameBuffer + 16),
+              Bytes(runs.begin() + 16 * held, runs.begin() + 16 * held + 16))
+        << f;
+  }
+  const std::vector<std::string> log = seqtest::logEntries();
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& e) { return e.rfind("ERROR - ", 0) == 0; }),
+            1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), std::string("ERROR - ") + c.line), 1)
+      << seqtest::logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZstdDamagedBlock,
+    ::testing::Values(
+        DamagedBlock{"EndsInsideItsSecondZstdBlock",
+                     {{64, 7}, {64, 8}},
+                     false,
+                     [](Bytes& b) { b.pop_back(); },  // the second run's byte
+                     4,
+                     "Block 0 ends before frame 4 could be decompressed\n"},
+        DamagedBlock{"EndsWithItsOnlyZstdFrame",
+                     {{64, 7}},
+                     false,
+                     [](Bytes&) {},
+                     4,
+                     "Block 0 ends before frame 4 could be decompressed\n"},
+        // A frame that ends where a zstd block ends takes the next zstd block's header too.
+        DamagedBlock{"ReservedZstdBlockAfterAFrameEnd",
+                     {{64, 7}, {64, 8}},
+                     false,
+                     reserveSecondType,
+                     3,
+                     "ZSTD decompression of block 0 failed at frame 3: Data corruption detected\n"},
+        DamagedBlock{"ReservedZstdBlockInsideAFrame",
+                     {{40, 7}, {88, 8}},
+                     false,
+                     reserveSecondType,
+                     2,
+                     "ZSTD decompression of block 0 failed at frame 2: Data corruption detected\n"},
+        DamagedBlock{"TrailingBytesThatAreNoZstdFrame",
+                     {{64, 7}},
+                     false,
+                     [](Bytes& b) {
+                       b.insert(b.end(), {1, 2, 3, 4, 5, 6, 7, 8});
+                     },
+                     4,
+                     "ZSTD decompression of block 0 failed at frame 4: Unknown frame descriptor\n"},
+        // A raw zstd block cut short gives what zstd's streaming decoder gives: the frames of
+        // the one call that reached its last bytes, and none after.
+        DamagedBlock{"RawZstdBlockCutShort",
+                     {{128, 5}},
+                     true,
+                     [](Bytes& b) { b.resize(6 + 3 + 70); },
+                     1,
+                     "Block 0 ends before frame 1 could be decompressed\n"},
+        DamagedBlock{"RawZstdBlockCutShortAfterAFrameEnd",
+                     {{64, 5}, {64, 6}},
+                     true,
+                     [](Bytes& b) { b.resize(6 + 3 + 64 + 3 + 20); },
+                     4,
+                     "Block 0 ends before frame 4 could be decompressed\n"}),
+    seqtest::CaseName());
 
 TEST(ZstdRead, OutOfOrderIndexEntriesDoNotUnderflow) {
   Written w = writeZstd(8, 25);
@@ -520,7 +675,9 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignWriter{"ChecksumAndContentSize", 96, 300, {0, 10, 150}, 3, false, true, false},
         ForeignWriter{"Level19", 128, 120, {0, 10}, 19, false, false, false},
         ForeignWriter{"HighestLevelFlushed", 33, 150, {0}, ZSTD_maxCLevel(), true, true, true},
-        ForeignWriter{"NegativeLevelOneBlock", 512, 50, {0}, -5, false, false, false}),
+        ForeignWriter{"NegativeLevelOneBlock", 512, 50, {0}, -5, false, false, false},
+        // Decoded into the window, from zstd blocks that lie across the pieces read.
+        ForeignWriter{"WideRandomFramesOverSeveralReads", 1 << 20, 12, {0}, 1, false, false, true}),
     seqtest::CaseName());
 
 TEST(ZstdForeign, LastBlockEndsWhereItsIndexEntrySays) {
@@ -572,6 +729,8 @@ TEST(ZstdWindow, SequentialPassDecodesTheBlockOnce) {
     ASSERT_EQ(Bytes(reader.m_frameBuffer, reader.m_frameBuffer + kWideChannels), frames[f]) << f;
     EXPECT_EQ(h->m_framesDone, f + 1);  // never decoded again from the start
   }
+  // Through zstd's streaming decoder, which holds the block's history itself.
+  EXPECT_GT(ZSTD_sizeof_DStream(h->m_decompressStream), ZSTD_estimateDCtxSize());
 }
 
 TEST(ZstdWindow, EarlierFrameThatLeftTheWindowIsDecodedAgainFromTheBlockStart) {
