@@ -25,7 +25,7 @@ static_assert(V2ZSTDCompressionHandler::kWindowLogMax == ZSTD_WINDOWLOG_LIMIT_DE
 }  // namespace
 
 V2ZSTDCompressionHandler::V2ZSTDCompressionHandler(V2FSEQFile* file) : V2CompressedHandler(file) {
-  m_outBuffer.dst = std::malloc(kWriteBufferSize);
+  m_outBuffer.dst = std::calloc(kWriteBufferSize, 1);  // zeros: see reserveOut
   m_outCapacity = m_outBuffer.dst == nullptr ? 0 : kWriteBufferSize;
   m_outBuffer.size = m_outCapacity;
   m_outBuffer.pos = 0;
@@ -149,6 +149,11 @@ bool V2ZSTDCompressionHandler::reserveOut(uint64_t size) {
   if (size > SIZE_MAX) return false;
   void* grown = std::realloc(m_outBuffer.dst, static_cast<size_t>(size));
   if (grown == nullptr) return false;
+  // The decoder of zstd's legacy formats, which damaged data can reach, may count bytes as
+  // decoded that it never wrote: they read as zeros or as this file's own earlier frames, never
+  // as what the heap held before.
+  std::memset(static_cast<uint8_t*>(grown) + m_outCapacity, 0,
+              static_cast<size_t>(size) - m_outCapacity);
   m_outBuffer.dst = grown;
   m_outCapacity = static_cast<size_t>(size);
   m_outBuffer.size = m_outCapacity;
