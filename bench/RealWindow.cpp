@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +39,40 @@ bool on(const char* program) {
   return std::system(check.c_str()) == 0;
 }
 
+// The processes started here, ended with the bench however it ends.
+volatile sig_atomic_t s_children[3];
+
+void endChildren() {
+  for (const sig_atomic_t child : s_children) {
+    if (child > 0) kill(static_cast<pid_t>(child), SIGTERM);
+  }
+}
+
+void endChildrenAndExit(int signal) {
+  endChildren();
+  _exit(128 + signal);
+}
+
+void keepChild(pid_t pid) {
+  static bool handled = false;
+  if (!handled) {
+    handled = true;
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, endChildrenAndExit);
+    std::atexit(endChildren);  // a bench that gives up ends them too
+  }
+  for (volatile sig_atomic_t& slot : s_children) {
+    if (slot == 0) {
+      slot = pid;
+      return;
+    }
+  }
+}
+
 void endProcess(pid_t pid) {
   if (pid <= 0) return;
+  for (volatile sig_atomic_t& slot : s_children) {
+    if (slot == pid) slot = 0;
+  }
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -157,6 +190,7 @@ XServer::XServer(bool windowManager) {
              "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
+    keepChild(m_server);
     close(fds[1]);
     char number[32] = {};
     size_t got = 0;
@@ -178,6 +212,7 @@ XServer::XServer(bool windowManager) {
       execlp("openbox", "openbox", static_cast<char*>(nullptr));
       _exit(127);
     }
+    keepChild(m_windowManager);
     waitForWindowManager(m_display);
   }
 }
@@ -191,6 +226,11 @@ std::string XServer::describe() const {
   std::string text = m_server != 0 ? "Xvfb " + m_display + " started by the bench"
                                    : "the X server of DISPLAY " + m_display;
   return text + (m_windowManager != 0 ? ", openbox" : ", no window manager");
+}
+
+std::string benchProgram() {
+  const char* given = std::getenv("NORVEX_BENCH_PROGRAM");
+  return given != nullptr && *given != '\0' ? given : NORVEX_PROGRAM;
 }
 
 double cpuSeconds(pid_t pid) { return pid > 0 ? taskSeconds(pid) : 0; }
@@ -224,6 +264,7 @@ RunningProgram::RunningProgram(const std::string& program, const std::string& fo
     _exit(127);
   }
   if (m_pid < 0) fail("fork");
+  keepChild(m_pid);
 }
 
 RunningProgram::~RunningProgram() {

@@ -31,6 +31,10 @@ class XServer {
   std::string m_display;
 };
 
+// The program the benches start: the bench build's, or the one NORVEX_BENCH_PROGRAM names
+// (the release build's, say).
+std::string benchProgram();
+
 // CPU time a process has used so far, all its threads, in seconds (0 for pid 0).
 double cpuSeconds(pid_t pid);
 // The peak of a process's resident memory so far, in KiB.

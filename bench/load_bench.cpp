@@ -13,7 +13,7 @@
 //    next paint, is not part of this load.
 //
 //   load_bench [--window-manager] [--no-window] [--no-offscreen] [models...]
-//   defaults: 100000 1000000 models, no window manager
+//   defaults: 100000 1000000 models, no window manager; the program as for rewrite_bench
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <tinyxml2.h>
@@ -165,7 +165,7 @@ struct ProgramRun {
 
 ProgramRun startOnce(const XServer& server, const std::string& folder) {
   const double serverCpu = cpuSeconds(server.serverPid());
-  RunningProgram program(NORVEX_PROGRAM, folder, server);
+  RunningProgram program(benchProgram(), folder, server);
   const BenchClock::time_point drawn = program.waitUntilIdle();
   ProgramRun run;
   run.toDrawn = secondsBetween(program.started(), drawn);
@@ -297,7 +297,7 @@ int main(int argc, char** argv) {
   if (window) server = std::make_unique<XServer>(windowManager);
   std::printf(
       "working in %s; %s; figures: min / median / max\n", dir.c_str(),
-      server ? (server->describe() + ", program " NORVEX_PROGRAM).c_str() : "no real window");
+      server ? (server->describe() + ", program " + benchProgram()).c_str() : "no real window");
   SetShowFolderPaths((dir + "/show").c_str());
   {
     CNorvexDimmingDlg dlg;

@@ -111,11 +111,6 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-std::string programPath() {
-  const char* given = std::getenv("NORVEX_BENCH_PROGRAM");
-  return given != nullptr && *given != '\0' ? given : NORVEX_PROGRAM;
-}
-
 std::string workingFolder() {
   char path[PATH_MAX];
   return getcwd(path, sizeof path) != nullptr ? path : ".";
@@ -199,7 +194,7 @@ struct WindowRun {
 // One press in a fresh program, from its idle window to its output in place.
 WindowRun pressOnce(const XServer& server) {
   const std::string folder = workingFolder();
-  RunningProgram program(programPath(), folder, server);
+  RunningProgram program(benchProgram(), folder, server);
   program.waitUntilIdle(IDC_MODIFY_SEQUENCES);
   FolderWatch watch(folder);
   const double cpu = cpuSeconds(program.pid());
@@ -358,7 +353,7 @@ int main(int argc, char** argv) {
   if (o.window) server = std::make_unique<XServer>(o.windowManager);
   std::printf(
       "working in %s; %s\n", dir.c_str(),
-      server ? (server->describe() + "; program " + programPath()).c_str() : "no real window");
+      server ? (server->describe() + "; program " + benchProgram()).c_str() : "no real window");
   std::printf(
       "figures: min / median / max over %d pairs, each run against the limit right after"
       " it\n",
