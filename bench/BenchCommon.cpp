@@ -332,6 +332,9 @@ double limitCopy(const char* source, const FrameImage& image, const char* output
     std::fwrite(ob.dst, 1, ob.pos, out);
     ob.pos = 0;
   };
+  // Written as the writer writes, once most of the megabyte is held: a write a block would
+  // meet the system's throttling of writers a few kilobytes at a time.
+  const size_t flushAt = 900 * 1024;
   uint32_t framesDone = 0, blocks = 0;
   for (uint32_t f = 0; f < image.frames; ++f) {
     const uint8_t* decoded = in.next();
@@ -351,11 +354,12 @@ double limitCopy(const char* source, const FrameImage& image, const char* output
                           (framesDone >= framesInBlock && blocks + 1 < numBlocks);
     if (endBlock || f + 1 == image.frames) {
       while (ZSTD_endStream(cs, &ob) != 0) flush();
-      flush();
+      if (ob.pos > flushAt) flush();
       framesDone = 0;
       ++blocks;
     }
   }
+  flush();
   ZSTD_freeCStream(cs);
   if (std::fflush(out) != 0 || (s_syncToDisk && fsync(fileno(out)) != 0) || std::fclose(out) != 0 ||
       (s_syncToDisk && std::rename(written.c_str(), output) != 0)) {
@@ -430,6 +434,9 @@ Paired pairRuns(const Timed& a, const Timed& b, int pairs) {
   for (int i = 0; i < pairs; ++i) {
     for (auto [run, times] : {std::pair(&a, &p.a), std::pair(&b, &p.b)}) {
       malloc_trim(0);
+      // What the other run wrote is on disk: its writeback and journal do not fall into this
+      // one, whose own flush to disk (when it makes one) would wait behind them.
+      if (s_syncToDisk) sync();
       double leftOut = 0;
       const double took = seconds([&] { leftOut = (*run)(); });
       times->push_back(took - leftOut);

@@ -194,6 +194,8 @@ struct WindowRun {
 // One press in a fresh program, from its idle window to its output in place.
 WindowRun pressOnce(const XServer& server) {
   const std::string folder = workingFolder();
+  // The other run's output on disk, and the program's start-up as the pause before the press.
+  sync();
   RunningProgram program(benchProgram(), folder, server);
   program.waitUntilIdle(IDC_MODIFY_SEQUENCES);
   FolderWatch watch(folder);
@@ -210,6 +212,12 @@ WindowRun pressOnce(const XServer& server) {
   return run;
 }
 
+double processCpuSeconds() {
+  timespec cpu;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  return double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9;
+}
+
 struct LimitRun {
   double wall, cpu;
 };
@@ -218,18 +226,22 @@ struct LimitRun {
 LimitRun limitOnce(const FrameImage& image) {
   int fds[2];
   if (pipe(fds) != 0) std::exit(1);
+  // As a press comes only after the program's start-up, this run starts after a pause too: the
+  // work the system defers from the other run (writeback, the journal) is done by then, rather
+  // than on this run's core while it runs.
+  sync();
+  usleep(500000);
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
     malloc_trim(0);
     LimitRun run;
     double reading = 0;
+    const double cpuBefore = processCpuSeconds();
     run.wall = seconds([&] { reading = limitCopy("src/bench.fseq", image, "limit.fseq"); });
-    timespec cpu;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     // The image's reads are copies from the system's cache: CPU time, left out of both.
     run.wall -= reading;
-    run.cpu = double(cpu.tv_sec) + double(cpu.tv_nsec) / 1e9 - reading;
+    run.cpu = processCpuSeconds() - cpuBefore - reading;
     _exit(write(fds[1], &run, sizeof run) == sizeof run ? 0 : 1);
   }
   close(fds[1]);
