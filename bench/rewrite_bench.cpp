@@ -10,8 +10,9 @@
 // source and one four times as long.
 //
 //   rewrite_bench [--frames N] [--channels N] [--pairs N] [--only TEXT] [--window-manager]
-//                 [--no-window] [--no-offscreen]
-//   defaults: 4000 frames of 100000 channels, 11 pairs, every shape, no window manager.
+//                 [--no-window] [--no-offscreen] [--each-pair]
+//   defaults: 4000 frames of 100000 channels, 11 pairs, every shape, no window manager;
+//   --each-pair also prints each pair's figures in the real window.
 // The X server is the one DISPLAY names, or an Xvfb the bench starts and ends; the program is
 // the bench build's, or the one NORVEX_BENCH_PROGRAM names. TMPDIR chooses the disk.
 #include <malloc.h>
@@ -82,6 +83,7 @@ struct Options {
   bool windowManager = false;
   bool window = true;
   bool offscreen = true;
+  bool eachPair = false;
 };
 
 Options parse(int argc, char** argv) {
@@ -103,6 +105,8 @@ Options parse(int argc, char** argv) {
       o.window = false;
     } else if (a == "--no-offscreen") {
       o.offscreen = false;
+    } else if (a == "--each-pair") {
+      o.eachPair = true;
     } else {
       std::fprintf(stderr, "unknown argument %s\n", a.c_str());
       std::exit(2);
@@ -286,6 +290,11 @@ void measureWindow(const XServer& server, const FrameImage& image, const Options
     peak = std::max(peak, w.peakKiB);
     limit.push_back(l.wall);
     limitCpu.push_back(l.cpu);
+    if (o.eachPair) {
+      std::printf(
+          "    pair %2d: press %.3f s (CPU %.3f s, X server %.3f s)  limit %.3f s (CPU %.3f s)\n",
+          i + 1, w.fromPress, w.programCpu, w.serverCpu, l.wall, l.cpu);
+    }
   }
   printLine("window, press", "program", press, "limit", limit, target);
   printLine("window, birth", "output", birth, "limit", limit, 0);
