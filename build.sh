@@ -5,7 +5,10 @@
 #   ./build.sh run     build the tool and start it
 #   ./build.sh test    build everything with the sanitizers and run every test (headless)
 #   ./build.sh build   build what ./build.sh test runs (both presets) without running anything
-#   ./build.sh bench   build and run the copy, rewrite and load benchmarks
+#   ./build.sh bench [copy|rewrite|load [ARGS]]
+#                      build and run the copy, rewrite and load benchmarks (or one, with its
+#                      arguments); the rewrite and load benches also run the program in a real
+#                      X server: the one DISPLAY names, or an Xvfb they start and end
 #   ./build.sh fuzz    build the fuzz harnesses with clang and run each for a short while
 set -euo pipefail
 checkout=$(cd "$(dirname "$0")" && pwd)
@@ -54,11 +57,18 @@ case "$cmd" in
     exec "$checkout/build/release/tool/Norvex_Dimming"
     ;;
   bench)
-    install_missing "${packages[@]}"
+    # The real window's runs: a virtual X server, and XTest to press the button through it.
+    install_missing "${packages[@]}" xvfb libx11-dev libxtst-dev
     build_preset bench
-    ./build/bench/bench/copy_bench "${@:2}"
-    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ./build/bench/bench/rewrite_bench "${@:2}"
-    QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} ./build/bench/bench/load_bench
+    export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}  # the benches' own in-process dialog
+    case "${2:-}" in
+      copy | rewrite | load) exec "./build/bench/bench/$2_bench" "${@:3}" ;;
+      "") ;;
+      *) echo "usage: $0 bench [copy|rewrite|load [ARGS]]" >&2; exit 2 ;;
+    esac
+    ./build/bench/bench/copy_bench
+    ./build/bench/bench/rewrite_bench
+    ./build/bench/bench/load_bench
     ;;
   fuzz)
     # The sanitizer runtime that goes with the installed clang, whichever version it is.

@@ -21,8 +21,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// About 30 paints a second: each costs about as much as copying a small show's frame.
-const Clock::duration kPaintInterval = std::chrono::milliseconds(33);
+// At least ten paints a second keep the progress smooth; each paint of the field in a real
+// window costs about a quarter of a millisecond of the run, and no more are wanted.
+const Clock::duration kProgressInterval = std::chrono::milliseconds(80);
+
+Clock::time_point SteadyNow() { return Clock::now(); }
+ProgressClock s_clock = &SteadyNow;
 
 struct Progress {
   uint32_t lastFrame = 0;
@@ -40,7 +44,7 @@ void ShowFrame(uint32_t frame) {
   if (g_pDlg == nullptr) return;
   g_pDlg->SetFrameNumber(static_cast<int>(frame));
   s_progress.shownYet = true;
-  s_progress.shownAt = Clock::now();
+  s_progress.shownAt = s_clock();
 }
 
 void ShowOpeningError(const char* name) {
@@ -87,10 +91,12 @@ std::string OpenOutput(os::ReplacementFile& output, const char* outputName, cons
 
 }  // namespace
 
+void SetProgressClock(ProgressClock clock) { s_clock = clock != nullptr ? clock : &SteadyNow; }
+
 void ReportProgress(int nFrame) {
   const uint32_t frame = static_cast<uint32_t>(nFrame);
   if (s_progress.shownYet && frame != s_progress.lastFrame &&
-      Clock::now() - s_progress.shownAt < kPaintInterval) {
+      s_clock() - s_progress.shownAt < kProgressInterval) {
     return;
   }
   ShowFrame(frame);

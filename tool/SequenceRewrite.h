@@ -2,6 +2,8 @@
 // channels scaled in every frame.
 #pragma once
 
+#include <chrono>
+
 #include "ReplacementFile.h"
 
 // The output being written, in the working folder: Norvex_Dimming.<process>.<n>.partial.
@@ -14,6 +16,12 @@ extern const os::TemporaryName kPartialOutput;
 int ModifySequence(const char* path);
 
 // Shows the index of the frame about to be copied: at the first and the last frame of a file
-// and about 30 times a second in between, since each paint costs about as much as a small frame.
-// Each time, the window system's events are served with every input among them dropped.
+// and in between once the progress clock has moved on by 80 ms since the last paint, so about
+// 12 times a second. A paint of the field in a real window costs as much as
+// copying a large frame, and serving the events much less. Each time, the window system's
+// events are served with every input among them dropped.
 void ReportProgress(int nFrame);
+
+// The clock the progress reads; null restores the steady clock. Tests step it by hand.
+using ProgressClock = std::chrono::steady_clock::time_point (*)();
+void SetProgressClock(ProgressClock clock);

@@ -739,22 +739,53 @@ TEST_F(RewriteRun, InputMadeWhileARunGoesIsDroppedAndPaintsAreServed) {
   }
 }
 
-TEST_F(RewriteRun, TheFrameFieldIsPaintedAtMostAboutThirtyTimesASecondAndAtTheLastFrame) {
-  const uint32_t kFrames = 20000;
+namespace {
+
+// A progress clock that moves on by a millisecond each time it is read, and only then.
+std::chrono::steady_clock::time_point s_steppedNow;
+std::chrono::steady_clock::time_point steppedClock() {
+  s_steppedNow += std::chrono::milliseconds(1);
+  return s_steppedNow;
+}
+
+}  // namespace
+
+TEST_F(RewriteRun, TheFrameFieldIsPaintedAtTheFirstFrameOnceEachIntervalAndAtTheLastFrame) {
+  const uint32_t kFrames = 2000;
   std::vector<Bytes> frames(kFrames, Bytes{1, 2, 3, 4});
   writeSequence(inShows("long.fseq"), 1, NoCompression, frames, 4);
   list(inShows("long.fseq"));
   installModels({{0, 4, 50}});
-  m_prompts.expectBeep();
+  SetProgressClock(&steppedClock);
+  // At each serving of the events: the frame the field shows, and the progress clock's time.
+  std::vector<std::pair<uint32_t, std::chrono::steady_clock::time_point>> shown;
   const int before = m_driver.paints(IDC_FRAME_NUMBER);
-  const auto start = std::chrono::steady_clock::now();
-  run();
-  const auto elapsed = std::chrono::steady_clock::now() - start;
+  {
+    platformtesting::AtEventServing atServing([&] {
+      const uint32_t frame =
+          static_cast<uint32_t>(std::stoul(m_driver.shownText(IDC_FRAME_NUMBER)));
+      if (shown.empty() || shown.back().first != frame) shown.emplace_back(frame, s_steppedNow);
+    });
+    m_prompts.expectBeep();
+    run();
+  }
+  SetProgressClock(nullptr);
   const int paints = m_driver.paints(IDC_FRAME_NUMBER) - before;
-  const auto bound = elapsed / std::chrono::milliseconds(33) + 2;  // plus the first and last
-  EXPECT_GE(paints, 2);
-  EXPECT_LE(paints, bound);
-  EXPECT_EQ(m_driver.shownText(IDC_FRAME_NUMBER), std::to_string(kFrames - 1));
+
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown.front().first, 0u);
+  EXPECT_EQ(shown.back().first, kFrames - 1);
+  // In between, a paint as soon as 80 ms have passed: never sooner, and by the frame after
+  // (each frame reads the clock about once), so more than ten a second.
+  for (size_t i = 1; i + 1 < shown.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto gap = shown[i].second - shown[i - 1].second;
+    EXPECT_GE(gap, std::chrono::milliseconds(80));
+    EXPECT_LE(gap, std::chrono::milliseconds(83));
+    EXPECT_GT(shown[i].first, shown[i - 1].first);
+  }
+  EXPECT_GE(shown.size(), size_t{kFrames} / 81);
+  EXPECT_GE(paints, static_cast<int>(shown.size()));
   EXPECT_EQ(m_dlg.m_nFrame, kFrames - 1);
 }
 
