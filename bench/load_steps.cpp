@@ -183,7 +183,7 @@ void timeSteps(CNorvexDimmingDlg& dlg, std::vector<Timing>& t) {
   t[s++] = timed([&] { RebuildNameOrder(); });
   t[s++] = timed([&] { ApplySavedIntensities(g_models, g_savedIntensities); });
   t[s++] = timed([&] { dlg.UpdateData(TRUE); });
-  std::vector<CString> shown;
+  ListLines shown;
   t[s++] = timed([&] { shown = ModelListLines(g_models, g_nameOrder); });
   t[s++] = timed([&] { dlg.m_listModels.AddStrings(shown); });
   t[s++] = timed([&] { dlg.UpdateData(FALSE); });

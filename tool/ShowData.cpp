@@ -305,14 +305,27 @@ void WriteModelsCsv(const std::vector<CModelRecord*>& models) {
   if (file.write(text)) file.commit();
 }
 
-std::vector<CString> ModelListLines(const std::vector<CModelRecord*>& models,
-                                    const std::vector<uint32_t>& nameOrder) {
-  std::vector<CString> lines;
-  lines.reserve(nameOrder.size());
+// The lines go into one buffer, sized first.
+ListLines ModelListLines(const std::vector<CModelRecord*>& models,
+                         const std::vector<uint32_t>& nameOrder) {
+  std::string line;
+  size_t bytes = 0;
+  // The name order holds every model once: sized from the records in their own order.
+  const bool everyModel = nameOrder.size() == models.size();
+  for (size_t k = 0; k < nameOrder.size(); ++k) {
+    const CModelRecord& model = *models[everyModel ? k : nameOrder[k]];
+    line.clear();
+    AppendModelListLine(line, model.m_nIntensity, CString());
+    bytes += line.size() + static_cast<size_t>(model.m_strName.GetLength());
+  }
+  ListLines lines;
+  lines.reserve(nameOrder.size(), bytes);
   for (size_t k = 0; k < nameOrder.size(); ++k) {
     if (k + kAhead < nameOrder.size()) Prefetch(*models[nameOrder[k + kAhead]]);
     const CModelRecord& model = *models[nameOrder[k]];
-    lines.push_back(ModelListLine(model.m_nIntensity, model.m_strName));
+    line.clear();
+    AppendModelListLine(line, model.m_nIntensity, model.m_strName);
+    lines.push_back(line.c_str());
   }
   return lines;
 }

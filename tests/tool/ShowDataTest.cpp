@@ -51,8 +51,10 @@ std::vector<std::string> texts(const std::vector<CModelRecord*>& models,
   return all;
 }
 
-std::vector<std::string> lines(const std::vector<CString>& shown) {
-  return std::vector<std::string>(shown.begin(), shown.end());
+std::vector<std::string> lines(const ListLines& shown) {
+  std::vector<std::string> all;
+  for (size_t i = 0; i < shown.size(); ++i) all.emplace_back(shown.line(i), shown.length(i));
+  return all;
 }
 
 struct ShowModel {
