@@ -144,6 +144,22 @@ void AppendModelsCsvLine(std::string& text, const CModelRecord& model) {
   text += '\n';
 }
 
+// A-Z as a-z, every byte as an unsigned value: the folding of AfxCompareNoCase.
+uint32_t Folded(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte;
+}
+
+// FNV-1a over a name's bytes, folded to 32 bits.
+uint32_t NameHash(const CString& name) {
+  uint64_t hash = 14695981039346656037u;
+  const char* bytes = name.GetString();
+  for (int i = 0; i < name.GetLength(); ++i) {
+    hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211u;
+  }
+  return static_cast<uint32_t>(hash ^ hash >> 32);
+}
+
 // The records of a large show lie all over memory in an order of their own: a walk over them in
 // start or name order asks for each a few records ahead.
 const size_t kAhead = 8;
@@ -166,30 +182,46 @@ void DeleteShowRecords() {
 
 void RebuildNameOrder() { g_nameOrder = NameOrder(g_models); }
 
-// A stable sort: names equal apart from case keep their start order. The names are sorted as
-// copies side by side in one buffer, each beside its position, so that comparing does not reach
-// into every record.
+// A stable sort: names equal apart from case keep their start order. Each name is sorted as a
+// number beside its position: its first eight bytes, case folded, after the prefix that all the
+// names share; only names equal in those bytes are compared further, from the record.
 std::vector<uint32_t> NameOrder(const std::vector<CModelRecord*>& models) {
-  std::string names;
-  std::vector<size_t> offsets(models.size());
-  for (size_t i = 0; i < models.size(); ++i) {
-    if (i + kAhead < models.size()) Prefetch(*models[i + kAhead]);
-    offsets[i] = names.size();
-    names.append(models[i]->m_strName.GetString()).push_back('\0');
+  std::vector<uint32_t> order(models.size());
+  if (models.empty()) return order;
+  const CString& first = models[0]->m_strName;
+  size_t shared = static_cast<size_t>(first.GetLength());
+  for (const CModelRecord* model : models) {
+    const char* name = model->m_strName.GetString();
+    size_t same = 0;
+    while (same < shared && Folded(name[same]) == Folded(first.GetString()[same])) ++same;
+    shared = same;
   }
-  struct Named {
-    const char* name;
+  struct Keyed {
+    uint64_t key;  // the folded bytes from the shared prefix on, zero past the name's end
     uint32_t position;
   };
-  std::vector<Named> named(models.size());
-  for (size_t i = 0; i < named.size(); ++i) {
-    named[i] = {names.data() + offsets[i], static_cast<uint32_t>(i)};
+  std::vector<Keyed> keyed(models.size());
+  for (size_t i = 0; i < models.size(); ++i) {
+    const CString& name = models[i]->m_strName;
+    const size_t length = static_cast<size_t>(name.GetLength());
+    uint64_t key = 0;
+    for (size_t k = shared; k < shared + 8; ++k) {
+      key = key << 8 | (k < length ? Folded(name.GetString()[k]) : 0u);
+    }
+    keyed[i] = {key, static_cast<uint32_t>(i)};
   }
-  std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
-    return AfxCompareNoCase(a.name, b.name) < 0;
+  std::sort(keyed.begin(), keyed.end(), [&models, shared](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    // A name holds no zero byte: a key that ends in one belongs to a name that ends in it, and
+    // so to names equal apart from case. Otherwise both names go on past the key.
+    if ((a.key & 0xFF) != 0) {
+      const int tail = AfxCompareNoCase(models[a.position]->m_strName.GetString() + shared + 8,
+                                        models[b.position]->m_strName.GetString() + shared + 8);
+      if (tail != 0) return tail < 0;
+    }
+    return a.position < b.position;
   });
-  std::vector<uint32_t> order(named.size());
-  for (size_t k = 0; k < named.size(); ++k) order[k] = named[k].position;
+  for (size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].position;
   return order;
 }
 
@@ -277,17 +309,37 @@ ModelsRead ReadModels(const XMLDocument& document,
   return read;
 }
 
-// Of saved entries with the same name the first applies.
+// Of saved entries with the same name the first applies. The saved names go into a table of
+// open addressing, each slot the hash of a name and its entry's position, so that a large
+// Config.txt costs no allocation for each of its names.
 void ApplySavedIntensities(const std::vector<CModelRecord*>& models,
                            const std::vector<CModelIntensity*>& saved) {
   if (saved.empty()) return;
-  std::unordered_map<std::string, int32_t> percents;
-  for (const CModelIntensity* entry : saved) {
-    percents.emplace(entry->m_strName.GetString(), entry->m_nIntensity);
+  struct Slot {
+    uint32_t hash;
+    uint32_t entry;  // position in saved plus one; 0 for an empty slot
+  };
+  size_t size = 16;
+  while (size < 2 * saved.size()) size *= 2;
+  const size_t mask = size - 1;
+  std::vector<Slot> table(size, Slot{0, 0});
+  // The slot of the entry of the name, or the empty slot where it would go.
+  const auto slotOf = [&](const CString& name, uint32_t hash) -> Slot& {
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = table[at];
+      if (slot.entry == 0) return slot;
+      if (slot.hash == hash && saved[slot.entry - 1]->m_strName == name) return slot;
+    }
+  };
+  for (size_t i = 0; i < saved.size(); ++i) {
+    const CString& name = saved[i]->m_strName;
+    const uint32_t hash = NameHash(name);
+    Slot& slot = slotOf(name, hash);
+    if (slot.entry == 0) slot = {hash, static_cast<uint32_t>(i + 1)};
   }
   for (CModelRecord* model : models) {
-    const auto found = percents.find(model->m_strName.GetString());
-    if (found != percents.end()) model->m_nIntensity = Bits(found->second);
+    const Slot& slot = slotOf(model->m_strName, NameHash(model->m_strName));
+    if (slot.entry != 0) model->m_nIntensity = Bits(saved[slot.entry - 1]->m_nIntensity);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <random>
@@ -93,6 +94,13 @@ TEST(NameOrder, SortsByNameIgnoringCaseAndKeepsEqualNamesInStartOrder) {
        {"\xe9t\xe9", "zz", "Caf\xe9", "Cafe"},
        {3, 2, 1, 0}},
       {"the empty name comes first", {"a", ""}, {1, 0}},
+      {"a shared prefix, then names that end early",
+       {"Prop 00000000000b", "prop 00000000000A", "PROP 00000000000a", "Prop 0000000000",
+        "Prop 00000000000"},
+       {3, 4, 1, 2, 0}},
+      {"names alike for eight bytes past the shared prefix, then apart",
+       {"Tree 123456789xB", "tree 123456789Xa", "TREE 123456789xa", "Tree"},
+       {3, 1, 2, 0}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -102,6 +110,30 @@ TEST(NameOrder, SortsByNameIgnoringCaseAndKeepsEqualNamesInStartOrder) {
       models.back()->m_strName = name.c_str();
     }
     EXPECT_EQ(NameOrder(pointers(models)), row.order);
+  }
+}
+
+// Names of few letters, many alike apart from case, some long and sharing a long prefix, against
+// a stable sort of the names themselves.
+TEST(NameOrder, OrdersManyNamesAsAStableCaseFoldingSortWould) {
+  std::mt19937 random(18);
+  const char letters[] = {'a', 'A', 'b', '_', '\xe9'};
+  for (const char* prefix : {"", "Prop 0000", "Mega Tree Segment "}) {
+    SCOPED_TRACE(prefix);
+    std::vector<std::unique_ptr<CModelRecord>> models;
+    for (int i = 0; i < 3000; ++i) {
+      std::string name = prefix;
+      const size_t length = random() % 13;
+      for (size_t k = 0; k < length; ++k) name += letters[random() % 5];
+      models.push_back(std::make_unique<CModelRecord>());
+      models.back()->m_strName = name.c_str();
+    }
+    std::vector<uint32_t> expected(models.size());
+    for (uint32_t i = 0; i < expected.size(); ++i) expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(), [&models](uint32_t a, uint32_t b) {
+      return models[a]->m_strName.CompareNoCase(models[b]->m_strName) < 0;
+    });
+    EXPECT_EQ(NameOrder(pointers(models)), expected);
   }
 }
 
@@ -375,4 +407,39 @@ TEST(ApplySavedIntensities, GivesEachModelTheFirstSavedPercentOfItsExactName) {
   std::vector<uint32_t> percents;
   for (const auto& model : models) percents.push_back(model->m_nIntensity);
   EXPECT_EQ(percents, (std::vector<uint32_t>{50, 100, 250, 100, 50}));
+}
+
+// Thousands of saved entries over few names, many repeated or alike apart from case, against the
+// first equal name found one by one.
+TEST(ApplySavedIntensities, FindsTheFirstEntryOfEachNameAmongManyAsAScanWould) {
+  std::mt19937 random(18);
+  const auto someName = [&random] {
+    std::string name = "Arch";
+    for (int k = static_cast<int>(random() % 4); k > 0; --k) name += "aA\xe9 "[random() % 4];
+    return name;
+  };
+  std::vector<std::unique_ptr<CModelIntensity>> saved;
+  for (int i = 0; i < 2000; ++i) {
+    saved.push_back(std::make_unique<CModelIntensity>());
+    saved.back()->m_strName = someName().c_str();
+    saved.back()->m_nIntensity = i;
+  }
+  std::vector<std::unique_ptr<CModelRecord>> models;
+  std::vector<uint32_t> expected;
+  for (int i = 0; i < 3000; ++i) {
+    models.push_back(std::make_unique<CModelRecord>());
+    models.back()->m_strName = someName().c_str();
+    uint32_t percent = 100;
+    for (const auto& entry : saved) {
+      if (entry->m_strName == models.back()->m_strName) {
+        percent = static_cast<uint32_t>(entry->m_nIntensity);
+        break;
+      }
+    }
+    expected.push_back(percent);
+  }
+  ApplySavedIntensities(pointers(models), pointers(saved));
+  std::vector<uint32_t> percents;
+  for (const auto& model : models) percents.push_back(model->m_nIntensity);
+  EXPECT_EQ(percents, expected);
 }
