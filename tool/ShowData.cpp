@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -87,41 +89,102 @@ const XMLElement* ModelsElement(const XMLDocument& document) {
   return root != nullptr ? root->FirstChildElement("models") : nullptr;
 }
 
-// A "model" element that names a start and a controller, as a record; null for any other.
-std::unique_ptr<CModelRecord> NewModel(
-    const XMLElement* element, const std::unordered_map<std::string, int32_t>& controllerStarts) {
-  const char* startChannel = AttributeText(element, "StartChannel");
-  if (*startChannel == '\0') return nullptr;
-  const char* controllerName = AttributeText(element, "Controller");
-  if (*controllerName == '\0' || std::strcmp(controllerName, "No Controller") == 0) return nullptr;
+// How many items ahead a walk in an order of its own over a large show asks for what it needs.
+const size_t kAhead = 8;
 
-  auto model = std::make_unique<CModelRecord>();
-  model->m_strController = controllerName;
-  model->m_strStartChannel = startChannel;
+// What a qualifying "model" element gives: its start and the texts its record takes, which
+// point into the document.
+struct FoundModel {
+  uint32_t start;
+  const char* startChannel;
+  const char* controller;
+  const char* name;
+  const char* displayAs;
+  const char* stringType;
+};
+
+// The first attribute of each name wins, as Attribute finds it; one walk over them all rather
+// than one for each name.
+bool FindModel(const XMLElement* element,
+               const std::unordered_map<std::string_view, int32_t>& controllerStarts,
+               FoundModel& found) {
+  enum { kStartChannel, kController, kName, kDisplayAs, kStringType };
+  const char* texts[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  for (const XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
+       attribute = attribute->Next()) {
+    const char* name = attribute->Name();
+    int read = -1;
+    switch (name[0]) {  // the first byte tells which of the five it can be
+      case 'S':
+        read = std::strcmp(name, "StartChannel") == 0 ? kStartChannel
+               : std::strcmp(name, "StringType") == 0 ? kStringType
+                                                      : -1;
+        break;
+      case 'C':
+        read = std::strcmp(name, "Controller") == 0 ? kController : -1;
+        break;
+      case 'n':
+        read = std::strcmp(name, "name") == 0 ? kName : -1;
+        break;
+      case 'D':
+        read = std::strcmp(name, "DisplayAs") == 0 ? kDisplayAs : -1;
+        break;
+      default:
+        break;
+    }
+    if (read >= 0 && texts[read] == nullptr) texts[read] = attribute->Value();
+  }
+  for (const char*& text : texts) {
+    if (text == nullptr) text = "";  // an absent attribute reads as empty text
+  }
+  const char* startChannel = texts[kStartChannel];
+  if (*startChannel == '\0') return false;
+  const char* controllerName = texts[kController];
+  if (*controllerName == '\0' || std::strcmp(controllerName, "No Controller") == 0) return false;
   // The offset within the controller follows the first ':'; what comes before is not used.
   const char* colon = std::strchr(startChannel, ':');
   uint32_t start = colon != nullptr ? Bits(DecimalValue(colon + 1)) : 0u;
   const auto controller = controllerStarts.find(controllerName);
   if (controller != controllerStarts.end()) start += Bits(controller->second);
-  model->m_nStart = start;
-  model->m_strName = AttributeText(element, "name");
-  model->m_strDisplayAs = AttributeText(element, "DisplayAs");
-  model->m_strStringType = AttributeText(element, "StringType");
-  return model;
+  found = {start,        startChannel,      controllerName,
+           texts[kName], texts[kDisplayAs], texts[kStringType]};
+  return true;
 }
 
-// Ascending unsigned start; a stable sort keeps models of equal starts in the file's order. The
-// starts are sorted beside their positions, so that comparing does not reach into every record.
-void SortByStart(std::vector<std::unique_ptr<CModelRecord>>& models) {
-  std::vector<std::pair<uint32_t, size_t>> starts;
-  starts.reserve(models.size());
-  for (size_t i = 0; i < models.size(); ++i) starts.emplace_back(models[i]->m_nStart, i);
+// The records in ascending unsigned start; a stable sort keeps models of equal starts in the
+// file's order. The starts are sorted beside their positions, and the records are made in that
+// order, so that the walks over g_models in start order find them one after the other in memory.
+std::vector<std::unique_ptr<CModelRecord>> ModelsByStart(const std::vector<FoundModel>& found) {
+  std::vector<std::pair<uint32_t, uint32_t>> starts;
+  starts.reserve(found.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    starts.emplace_back(found[i].start, static_cast<uint32_t>(i));
+  }
   std::stable_sort(starts.begin(), starts.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::unique_ptr<CModelRecord>> sorted;
-  sorted.reserve(models.size());
-  for (const auto& start : starts) sorted.push_back(std::move(models[start.second]));
-  models = std::move(sorted);
+  std::vector<std::unique_ptr<CModelRecord>> models;
+  models.reserve(found.size());
+  for (size_t k = 0; k < starts.size(); ++k) {
+    // In a file whose models are out of start order, each is asked for a few models ahead:
+    // first where its texts are, then the texts, which lie on the element's line of the file.
+    if (k + 2 * kAhead < starts.size()) __builtin_prefetch(&found[starts[k + 2 * kAhead].second]);
+    if (k + kAhead < starts.size()) {
+      const FoundModel& ahead = found[starts[k + kAhead].second];
+      for (const char* text : {ahead.name, ahead.stringType, ahead.controller}) {
+        __builtin_prefetch(text);
+      }
+    }
+    const FoundModel& model = found[starts[k].second];
+    auto record = std::make_unique<CModelRecord>();
+    record->m_strStartChannel = model.startChannel;
+    record->m_strName = model.name;
+    record->m_strStringType = model.stringType;
+    record->m_strDisplayAs = model.displayAs;
+    record->m_strController = model.controller;
+    record->m_nStart = model.start;
+    models.push_back(std::move(record));
+  }
+  return models;
 }
 
 // Each model runs up to the next one's start; the last one up to the end of the channels.
@@ -132,15 +195,21 @@ void CountModelChannels(std::vector<std::unique_ptr<CModelRecord>>& models, int3
   }
 }
 
+void AppendNumber(std::string& text, int32_t n) {
+  char digits[12];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
+  text.append(digits, end.ptr);
+}
+
 void AppendModelsCsvLine(std::string& text, const CModelRecord& model) {
   for (const CString* column : {&model.m_strName, &model.m_strStringType, &model.m_strDisplayAs,
                                 &model.m_strController, &model.m_strStartChannel}) {
-    text += column->GetString();
+    text.append(column->GetString(), static_cast<size_t>(column->GetLength()));
     text += ',';
   }
-  text += std::to_string(Signed(model.m_nStart));
+  AppendNumber(text, Signed(model.m_nStart));
   text += ',';
-  text += std::to_string(model.m_nChannels);
+  AppendNumber(text, model.m_nChannels);
   text += '\n';
 }
 
@@ -161,8 +230,7 @@ uint32_t NameHash(const CString& name) {
 }
 
 // The records of a large show lie all over memory in an order of their own: a walk over them in
-// start or name order asks for each a few records ahead.
-const size_t kAhead = 8;
+// name order asks for each a few records ahead.
 void Prefetch(const CModelRecord& model) {
   __builtin_prefetch(&model.m_strName);
   __builtin_prefetch(&model.m_nIntensity);
@@ -292,19 +360,20 @@ ModelsRead ReadModels(const XMLDocument& document,
   const XMLElement* models = ModelsElement(document);
   read.modelsFound = models != nullptr;
   if (models == nullptr) return read;
-  // The first controller of a name gives the start.
-  std::unordered_map<std::string, int32_t> controllerStarts;
+  // The first controller of a name gives the start; the names stay in the records meanwhile.
+  std::unordered_map<std::string_view, int32_t> controllerStarts;
   for (const CControllerRecord* controller : controllers) {
     controllerStarts.emplace(controller->m_strName.GetString(), controller->m_nStart);
   }
+  std::vector<FoundModel> found;
   for (const XMLNode* node = models->FirstChildElement(); node != nullptr;
        node = node->NextSibling()) {
     const XMLElement* element = node->ToElement();
     if (element == nullptr || !IsNamed(element, "model")) continue;
-    std::unique_ptr<CModelRecord> model = NewModel(element, controllerStarts);
-    if (model != nullptr) read.models.push_back(std::move(model));
+    FoundModel model;
+    if (FindModel(element, controllerStarts, model)) found.push_back(model);
   }
-  SortByStart(read.models);
+  read.models = ModelsByStart(found);
   CountModelChannels(read.models, nextChannel);
   return read;
 }

@@ -266,6 +266,29 @@ TEST(ReadModels, FindsNothingWithoutZorbOrModelsAndNothingThatDoesNotQualify) {
   }
 }
 
+// Attributes in any order, beside others whose names differ only in case or begin alike.
+TEST(ReadModels, TakesEachOfItsFiveAttributesByItsExactName) {
+  CControllerRecord c;
+  c.m_strName = "C";
+  c.m_nStart = 10;
+  const ModelsRead read = ReadModels(
+      Parsed("<zorb><models>"
+             "<model Controller='C' STARTCHANNEL='C:1' Name='Up' StringTypes='x' Display='y' "
+             "StringType='RGB' S='' StartChannel='C:5' D='' DisplayAs='Arch' name='low'/>"
+             "<model startchannel='C:1' controller='C' name='none'/>"
+             "</models></zorb>")
+          .document,
+      {&c}, 100);
+  ASSERT_EQ(read.models.size(), 1u);
+  const CModelRecord& model = *read.models[0];
+  EXPECT_EQ(std::string(model.m_strName), "low");
+  EXPECT_EQ(std::string(model.m_strStartChannel), "C:5");
+  EXPECT_EQ(model.m_nStart, 15u);
+  EXPECT_EQ(std::string(model.m_strController), "C");
+  EXPECT_EQ(std::string(model.m_strStringType), "RGB");
+  EXPECT_EQ(std::string(model.m_strDisplayAs), "Arch");
+}
+
 TEST(ReadModels, KeepsEqualStartsInFileOrderAndNamesEqualApartFromCaseInStartOrder) {
   struct Row {
     const char* what;
