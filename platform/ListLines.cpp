@@ -19,6 +19,13 @@ void ListLines::push_back(const char* bytes, size_t length) {
   m_ends.push_back(m_bytes.size() - 1);
 }
 
+void ListLines::append(const ListLines& others) {
+  const size_t shift = m_bytes.size();
+  m_bytes.append(others.m_bytes);
+  m_ends.reserve(m_ends.size() + others.m_ends.size());
+  for (const size_t end : others.m_ends) m_ends.push_back(shift + end);
+}
+
 // Every line after it moves: fine for the short lists that insert, such as a sorted one.
 void ListLines::insert(size_t index, const char* line) {
   if (index >= size()) {

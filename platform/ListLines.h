@@ -18,6 +18,8 @@ class ListLines {
   void push_back(const char* line);
   // The length bytes as one line; they hold no zero byte.
   void push_back(const char* bytes, size_t length);
+  // Every line of the others after these.
+  void append(const ListLines& others);
   void insert(size_t index, const char* line);
   void erase(size_t index);
   void clear();

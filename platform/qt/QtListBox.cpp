@@ -11,13 +11,21 @@
 // ---------------------------------------------------------------------------------------------
 // ListBoxModel
 
+QModelIndex ListBoxModel::index(int row, int column, const QModelIndex& parent) const {
+  if (parent.isValid() || row < 0 || column != 0 || static_cast<size_t>(row) >= m_lines.size()) {
+    return QModelIndex();
+  }
+  return createIndex(row, column);
+}
+
 int ListBoxModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(m_lines.size());
 }
 
 QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid() || index.column() != 0 ||
-      static_cast<size_t>(index.row()) >= m_lines.size()) {
+  // As a list widget's line: its text for showing and for editing, nothing else.
+  if ((role != Qt::DisplayRole && role != Qt::EditRole) || !index.isValid() ||
+      index.column() != 0 || static_cast<size_t>(index.row()) >= m_lines.size()) {
     return QVariant();
   }
   const size_t row = static_cast<size_t>(index.row());
@@ -39,10 +47,7 @@ void ListBoxModel::appendLines(const ListLines& lines) {
   if (lines.empty()) return;
   const int first = rowCount();
   beginInsertRows(QModelIndex(), first, first + static_cast<int>(lines.size()) - 1);
-  size_t bytes = 0;
-  for (size_t i = 0; i < lines.size(); ++i) bytes += lines.length(i);
-  m_lines.reserve(m_lines.size() + lines.size(), bytes);
-  for (size_t i = 0; i < lines.size(); ++i) m_lines.push_back(lines.line(i), lines.length(i));
+  m_lines.append(lines);
   endInsertRows();
 }
 

@@ -11,6 +11,10 @@ class ListBoxModel : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
 
+  // Without the base's calls of rowCount and columnCount: a view's layout asks for the index of
+  // every row.
+  QModelIndex index(int row, int column = 0,
+                    const QModelIndex& parent = QModelIndex()) const override;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;

@@ -43,6 +43,12 @@ TEST(ListLines, KeepsEachLineByteForByteThroughInsertsAndRemovals) {
   EXPECT_EQ(all(lines), (std::vector<std::string>{"b", "ba", "\xFF\xFE lights", "d\r\n", "e\x80 f",
                                                   "g", "i", "z"}));
 
+  ListLines more = {"", "y"};
+  more.append(ListLines());
+  lines.append(more);
+  EXPECT_EQ(all(lines), (std::vector<std::string>{"b", "ba", "\xFF\xFE lights", "d\r\n", "e\x80 f",
+                                                  "g", "i", "z", "", "y"}));
+
   lines.clear();
   EXPECT_TRUE(lines.empty());
   lines.push_back("again");
