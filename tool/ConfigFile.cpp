@@ -1,6 +1,7 @@
 // Config.txt's text: written from the folder, the percents and the paths, and read into lines.
 #include "ConfigFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -52,6 +53,8 @@ std::string ConfigText(const char* folder, const std::vector<ConfigPercent>& per
 
 std::vector<ConfigLine> ReadConfigText(const std::string& text) {
   std::vector<ConfigLine> lines;
+  // Room for a line of each line end: a saved show holds a MODEL line for each of its models.
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::string line;
   for (size_t at = 0; at < text.size();) {
     const char* begin = text.data() + at;

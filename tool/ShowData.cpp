@@ -151,17 +151,31 @@ bool FindModel(const XMLElement* element,
   return true;
 }
 
-// The records in ascending unsigned start; a stable sort keeps models of equal starts in the
-// file's order. The starts are sorted beside their positions, and the records are made in that
-// order, so that the walks over g_models in start order find them one after the other in memory.
-std::vector<std::unique_ptr<CModelRecord>> ModelsByStart(const std::vector<FoundModel>& found) {
-  std::vector<std::pair<uint32_t, uint32_t>> starts;
-  starts.reserve(found.size());
-  for (size_t i = 0; i < found.size(); ++i) {
-    starts.emplace_back(found[i].start, static_cast<uint32_t>(i));
+// The found models' starts beside their positions, in ascending unsigned start, equal starts in
+// the file's order: a radix sort, a stable pass for each byte of the start from the lowest, that
+// passes over a byte in which all the starts are alike.
+std::vector<std::pair<uint32_t, uint32_t>> StartOrder(const std::vector<FoundModel>& found) {
+  std::vector<std::pair<uint32_t, uint32_t>> starts(found.size()), sorted(found.size());
+  for (size_t i = 0; i < found.size(); ++i) starts[i] = {found[i].start, static_cast<uint32_t>(i)};
+  for (unsigned shift = 0; shift < 32 && !starts.empty(); shift += 8) {
+    const auto digit = [shift](const std::pair<uint32_t, uint32_t>& s) {
+      return (s.first >> shift) & 0xFFu;
+    };
+    size_t counts[256] = {};
+    for (const auto& start : starts) ++counts[digit(start)];
+    if (counts[digit(starts[0])] == starts.size()) continue;
+    size_t at = 0;
+    for (size_t& count : counts) at += std::exchange(count, at);
+    for (const auto& start : starts) sorted[counts[digit(start)]++] = start;
+    starts.swap(sorted);
   }
-  std::stable_sort(starts.begin(), starts.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return starts;
+}
+
+// The records in ascending unsigned start, made in that order, so that the walks over g_models in
+// start order find them one after the other in memory.
+std::vector<std::unique_ptr<CModelRecord>> ModelsByStart(const std::vector<FoundModel>& found) {
+  const std::vector<std::pair<uint32_t, uint32_t>> starts = StartOrder(found);
   std::vector<std::unique_ptr<CModelRecord>> models;
   models.reserve(found.size());
   for (size_t k = 0; k < starts.size(); ++k) {
@@ -380,7 +394,8 @@ ModelsRead ReadModels(const XMLDocument& document,
 
 // Of saved entries with the same name the first applies. The saved names go into a table of
 // open addressing, each slot the hash of a name and its entry's position, so that a large
-// Config.txt costs no allocation for each of its names.
+// Config.txt costs no allocation for each of its names. The names are hashed first, so that the
+// slot of each is asked for a few names ahead.
 void ApplySavedIntensities(const std::vector<CModelRecord*>& models,
                            const std::vector<CModelIntensity*>& saved) {
   if (saved.empty()) return;
@@ -400,15 +415,18 @@ void ApplySavedIntensities(const std::vector<CModelRecord*>& models,
       if (slot.hash == hash && saved[slot.entry - 1]->m_strName == name) return slot;
     }
   };
+  std::vector<uint32_t> hashes(std::max(saved.size(), models.size()));
+  for (size_t i = 0; i < saved.size(); ++i) hashes[i] = NameHash(saved[i]->m_strName);
   for (size_t i = 0; i < saved.size(); ++i) {
-    const CString& name = saved[i]->m_strName;
-    const uint32_t hash = NameHash(name);
-    Slot& slot = slotOf(name, hash);
-    if (slot.entry == 0) slot = {hash, static_cast<uint32_t>(i + 1)};
+    if (i + kAhead < saved.size()) __builtin_prefetch(&table[hashes[i + kAhead] & mask]);
+    Slot& slot = slotOf(saved[i]->m_strName, hashes[i]);
+    if (slot.entry == 0) slot = {hashes[i], static_cast<uint32_t>(i + 1)};
   }
-  for (CModelRecord* model : models) {
-    const Slot& slot = slotOf(model->m_strName, NameHash(model->m_strName));
-    if (slot.entry != 0) model->m_nIntensity = Bits(saved[slot.entry - 1]->m_nIntensity);
+  for (size_t i = 0; i < models.size(); ++i) hashes[i] = NameHash(models[i]->m_strName);
+  for (size_t i = 0; i < models.size(); ++i) {
+    if (i + kAhead < models.size()) __builtin_prefetch(&table[hashes[i + kAhead] & mask]);
+    const Slot& slot = slotOf(models[i]->m_strName, hashes[i]);
+    if (slot.entry != 0) models[i]->m_nIntensity = Bits(saved[slot.entry - 1]->m_nIntensity);
   }
 }
 
@@ -426,21 +444,20 @@ void WriteModelsCsv(const std::vector<CModelRecord*>& models) {
   if (file.write(text)) file.commit();
 }
 
-// The lines go into one buffer, sized first.
+// The lines go into one buffer, made room for first: a percent takes at most eleven bytes.
 ListLines ModelListLines(const std::vector<CModelRecord*>& models,
                          const std::vector<uint32_t>& nameOrder) {
-  std::string line;
+  const size_t kMostPercent = sizeof "-2147483648 :  " - 1;
   size_t bytes = 0;
   // The name order holds every model once: sized from the records in their own order.
   const bool everyModel = nameOrder.size() == models.size();
   for (size_t k = 0; k < nameOrder.size(); ++k) {
     const CModelRecord& model = *models[everyModel ? k : nameOrder[k]];
-    line.clear();
-    AppendModelListLine(line, model.m_nIntensity, CString());
-    bytes += line.size() + static_cast<size_t>(model.m_strName.GetLength());
+    bytes += static_cast<size_t>(model.m_strName.GetLength());
   }
   ListLines lines;
-  lines.reserve(nameOrder.size(), bytes);
+  lines.reserve(nameOrder.size(), bytes + kMostPercent * nameOrder.size());
+  std::string line;
   for (size_t k = 0; k < nameOrder.size(); ++k) {
     if (k + kAhead < nameOrder.size()) Prefetch(*models[nameOrder[k + kAhead]]);
     const CModelRecord& model = *models[nameOrder[k]];
