@@ -292,7 +292,7 @@ std::vector<uint32_t> NameOrder(const std::vector<CModelRecord*>& models) {
     }
     keyed[i] = {key, static_cast<uint32_t>(i)};
   }
-  std::sort(keyed.begin(), keyed.end(), [&models, shared](const Keyed& a, const Keyed& b) {
+  const auto before = [&models, shared](const Keyed& a, const Keyed& b) {
     if (a.key != b.key) return a.key < b.key;
     // A name holds no zero byte: a key that ends in one belongs to a name that ends in it, and
     // so to names equal apart from case. Otherwise both names go on past the key.
@@ -302,7 +302,11 @@ std::vector<uint32_t> NameOrder(const std::vector<CModelRecord*>& models) {
       if (tail != 0) return tail < 0;
     }
     return a.position < b.position;
-  });
+  };
+  // Models often come named in the order of their channels: then there is nothing to sort.
+  if (!std::is_sorted(keyed.begin(), keyed.end(), before)) {
+    std::sort(keyed.begin(), keyed.end(), before);
+  }
   for (size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].position;
   return order;
 }
