@@ -12,7 +12,7 @@ const char kSequenceEntryMarker[] = "  -->";
 CString ModelListLine(uint32_t intensity, const CString& name) {
   std::string line;
   AppendModelListLine(line, intensity, name);
-  return CString(line.c_str());
+  return CString(line.data(), static_cast<int>(line.size()));
 }
 
 void AppendModelListLine(std::string& text, uint32_t intensity, const CString& name) {
