@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CString.h"
+#include "ListLines.h"
 #include "WinDef.h"
 
 namespace platformtesting {
@@ -164,7 +165,7 @@ class CListBox : public CWnd {
   // Adds the lines as AddString would, one after the other; into a list that does not sort, in
   // a single insertion, so that a long list fills in time that grows with its length. Gives
   // the number of lines the list then holds, or LB_ERR.
-  int AddStrings(const std::vector<CString>& lines);
+  int AddStrings(const ListLines& lines);
   // Removes line nIndex; gives the number of lines left, or LB_ERR for a bad index.
   int DeleteString(UINT nIndex);
   void ResetContent();

@@ -1,8 +1,8 @@
 // Config.txt's text: written from the folder, the percents and the paths, and read into lines.
 #include "ConfigFile.h"
 
+#include <algorithm>
 #include <cstring>
-#include <sstream>
 #include <utility>
 
 #include "ListText.h"
@@ -53,25 +53,37 @@ std::string ConfigText(const char* folder, const std::vector<ConfigPercent>& per
 
 std::vector<ConfigLine> ReadConfigText(const std::string& text) {
   std::vector<ConfigLine> lines;
-  std::istringstream file(text);
+  // Room for a line of each line end: a saved show holds a MODEL line for each of its models.
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::string line;
-  while (std::getline(file, line)) {
+  for (size_t at = 0; at < text.size();) {
+    const char* begin = text.data() + at;
+    const void* newline = std::memchr(begin, '\n', text.size() - at);
+    const size_t length = newline != nullptr
+                              ? static_cast<size_t>(static_cast<const char*>(newline) - begin)
+                              : text.size() - at;
+    at += length + 1;
+    // A copy of its own, ending at the line's end: a line holding a zero byte ends there.
+    line.assign(begin, length);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     const char* start = line.c_str();
     while (*start == ' ') ++start;
     const char* colon = std::strchr(start, ':');
     if (colon == nullptr) continue;
-    const std::string key(start, colon);
+    const size_t keyLength = static_cast<size_t>(colon - start);
+    const auto isKey = [&](const char* key) {
+      return std::strlen(key) == keyLength && std::memcmp(start, key, keyLength) == 0;
+    };
     ConfigLine read;
     const char* rest = nullptr;
     if (QuotedValue(colon + 1, read.value, &rest) == nullptr) continue;
 
-    if (key == "XPATH") {
+    if (isKey("XPATH")) {
       read.key = ConfigKey::Folder;
-    } else if (key == "SEQ") {
+    } else if (isKey("SEQ")) {
       if (SequenceEntryIsDated(read.value.c_str())) continue;
       read.key = ConfigKey::Sequence;
-    } else if (key == "MODEL") {
+    } else if (isKey("MODEL")) {
       const char* comma = std::strchr(rest, ',');
       if (comma == nullptr) continue;
       read.key = ConfigKey::Model;

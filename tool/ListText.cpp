@@ -1,6 +1,7 @@
 // The model-list line and the sequence-list entry, made and taken apart.
 #include "ListText.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -9,10 +10,18 @@
 const char kSequenceEntryMarker[] = "  -->";
 
 CString ModelListLine(uint32_t intensity, const CString& name) {
-  CString line(std::to_string(static_cast<int32_t>(intensity)).c_str());
-  line += " :  ";
-  line += name;
-  return line;
+  std::string line;
+  AppendModelListLine(line, intensity, name);
+  return CString(line.data(), static_cast<int>(line.size()));
+}
+
+void AppendModelListLine(std::string& text, uint32_t intensity, const CString& name) {
+  char digits[12];
+  const std::to_chars_result end =
+      std::to_chars(digits, digits + sizeof digits, static_cast<int32_t>(intensity));
+  text.append(digits, end.ptr)
+      .append(" :  ")
+      .append(name.GetString(), static_cast<size_t>(name.GetLength()));
 }
 
 CString ModelListLineName(const char* line) {

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "CString.h"
 
 // A model's line in the model list: its percent as a signed number, " :  " and its name.
 CString ModelListLine(uint32_t intensity, const CString& name);
+// The same line, appended to a text.
+void AppendModelListLine(std::string& text, uint32_t intensity, const CString& name);
 // The name a model-list line shows: the text after its first ':' less the blanks that follow;
 // empty for a line without ':'. The percent holds no colon, so a name may hold any.
 CString ModelListLineName(const char* line);

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -86,41 +88,116 @@ const XMLElement* ModelsElement(const XMLDocument& document) {
   return root != nullptr ? root->FirstChildElement("models") : nullptr;
 }
 
-// A "model" element that names a start and a controller, as a record; null for any other.
-std::unique_ptr<CModelRecord> NewModel(
-    const XMLElement* element, const std::unordered_map<std::string, int32_t>& controllerStarts) {
-  const char* startChannel = AttributeText(element, "StartChannel");
-  if (*startChannel == '\0') return nullptr;
-  const char* controllerName = AttributeText(element, "Controller");
-  if (*controllerName == '\0' || std::strcmp(controllerName, "No Controller") == 0) return nullptr;
+// How many items ahead a walk in an order of its own over a large show asks for what it needs.
+const size_t kAhead = 8;
 
-  auto model = std::make_unique<CModelRecord>();
-  model->m_strController = controllerName;
-  model->m_strStartChannel = startChannel;
+// What a qualifying "model" element gives: its start and the texts its record takes, which
+// point into the document.
+struct FoundModel {
+  uint32_t start;
+  const char* startChannel;
+  const char* controller;
+  const char* name;
+  const char* displayAs;
+  const char* stringType;
+};
+
+// The first attribute of each name wins, as Attribute finds it; one walk over them all rather
+// than one for each name.
+bool FindModel(const XMLElement* element,
+               const std::unordered_map<std::string_view, int32_t>& controllerStarts,
+               FoundModel& found) {
+  enum { kStartChannel, kController, kName, kDisplayAs, kStringType };
+  const char* texts[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+  for (const XMLAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
+       attribute = attribute->Next()) {
+    const char* name = attribute->Name();
+    int read = -1;
+    switch (name[0]) {  // the first byte tells which of the five it can be
+      case 'S':
+        read = std::strcmp(name, "StartChannel") == 0 ? kStartChannel
+               : std::strcmp(name, "StringType") == 0 ? kStringType
+                                                      : -1;
+        break;
+      case 'C':
+        read = std::strcmp(name, "Controller") == 0 ? kController : -1;
+        break;
+      case 'n':
+        read = std::strcmp(name, "name") == 0 ? kName : -1;
+        break;
+      case 'D':
+        read = std::strcmp(name, "DisplayAs") == 0 ? kDisplayAs : -1;
+        break;
+      default:
+        break;
+    }
+    if (read >= 0 && texts[read] == nullptr) texts[read] = attribute->Value();
+  }
+  for (const char*& text : texts) {
+    if (text == nullptr) text = "";  // an absent attribute reads as empty text
+  }
+  const char* startChannel = texts[kStartChannel];
+  if (*startChannel == '\0') return false;
+  const char* controllerName = texts[kController];
+  if (*controllerName == '\0' || std::strcmp(controllerName, "No Controller") == 0) return false;
   // The offset within the controller follows the first ':'; what comes before is not used.
   const char* colon = std::strchr(startChannel, ':');
   uint32_t start = colon != nullptr ? Bits(DecimalValue(colon + 1)) : 0u;
   const auto controller = controllerStarts.find(controllerName);
   if (controller != controllerStarts.end()) start += Bits(controller->second);
-  model->m_nStart = start;
-  model->m_strName = AttributeText(element, "name");
-  model->m_strDisplayAs = AttributeText(element, "DisplayAs");
-  model->m_strStringType = AttributeText(element, "StringType");
-  return model;
+  found = {start,        startChannel,      controllerName,
+           texts[kName], texts[kDisplayAs], texts[kStringType]};
+  return true;
 }
 
-// Ascending unsigned start; a stable sort keeps models of equal starts in the file's order. The
-// starts are sorted beside their positions, so that comparing does not reach into every record.
-void SortByStart(std::vector<std::unique_ptr<CModelRecord>>& models) {
-  std::vector<std::pair<uint32_t, size_t>> starts;
-  starts.reserve(models.size());
-  for (size_t i = 0; i < models.size(); ++i) starts.emplace_back(models[i]->m_nStart, i);
-  std::stable_sort(starts.begin(), starts.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::unique_ptr<CModelRecord>> sorted;
-  sorted.reserve(models.size());
-  for (const auto& start : starts) sorted.push_back(std::move(models[start.second]));
-  models = std::move(sorted);
+// The found models' starts beside their positions, in ascending unsigned start, equal starts in
+// the file's order: a radix sort, a stable pass for each byte of the start from the lowest, that
+// passes over a byte in which all the starts are alike.
+std::vector<std::pair<uint32_t, uint32_t>> StartOrder(const std::vector<FoundModel>& found) {
+  std::vector<std::pair<uint32_t, uint32_t>> starts(found.size()), sorted(found.size());
+  for (size_t i = 0; i < found.size(); ++i) starts[i] = {found[i].start, static_cast<uint32_t>(i)};
+  for (unsigned shift = 0; shift < 32 && !starts.empty(); shift += 8) {
+    const auto digit = [shift](const std::pair<uint32_t, uint32_t>& s) {
+      return (s.first >> shift) & 0xFFu;
+    };
+    size_t counts[256] = {};
+    for (const auto& start : starts) ++counts[digit(start)];
+    if (counts[digit(starts[0])] == starts.size()) continue;
+    size_t at = 0;
+    for (size_t& count : counts) at += std::exchange(count, at);
+    for (const auto& start : starts) sorted[counts[digit(start)]++] = start;
+    starts.swap(sorted);
+  }
+  return starts;
+}
+
+// The records in ascending unsigned start, made in that order, so that the walks over g_models in
+// start order find them one after the other in memory.
+std::vector<std::unique_ptr<CModelRecord>> ModelsByStart(const std::vector<FoundModel>& found) {
+  const std::vector<std::pair<uint32_t, uint32_t>> starts = StartOrder(found);
+  std::vector<std::unique_ptr<CModelRecord>> models;
+  models.reserve(found.size());
+  for (size_t k = 0; k < starts.size(); ++k) {
+    // In a file whose models are out of start order, each is asked for a few models ahead:
+    // first where its texts are, then the texts, which lie on the element's line of the file.
+    if (k + 2 * kAhead < starts.size()) __builtin_prefetch(&found[starts[k + 2 * kAhead].second]);
+    if (k + kAhead < starts.size()) {
+      const FoundModel& ahead = found[starts[k + kAhead].second];
+      for (const char* text : {ahead.name, ahead.stringType, ahead.controller}) {
+        __builtin_prefetch(text);
+      }
+    }
+    const FoundModel& model = found[starts[k].second];
+    auto record = std::make_unique<CModelRecord>();
+    record->m_strStartChannel = model.startChannel;
+    record->m_strName = model.name;
+    record->m_strStringType = model.stringType;
+    record->m_strDisplayAs = model.displayAs;
+    record->m_strController = model.controller;
+    record->m_nStart = model.start;
+    models.push_back(std::move(record));
+  }
+  return models;
 }
 
 // Each model runs up to the next one's start; the last one up to the end of the channels.
@@ -131,21 +208,42 @@ void CountModelChannels(std::vector<std::unique_ptr<CModelRecord>>& models, int3
   }
 }
 
+void AppendNumber(std::string& text, int32_t n) {
+  char digits[12];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, n);
+  text.append(digits, end.ptr);
+}
+
 void AppendModelsCsvLine(std::string& text, const CModelRecord& model) {
   for (const CString* column : {&model.m_strName, &model.m_strStringType, &model.m_strDisplayAs,
                                 &model.m_strController, &model.m_strStartChannel}) {
-    text += column->GetString();
+    text.append(column->GetString(), static_cast<size_t>(column->GetLength()));
     text += ',';
   }
-  text += std::to_string(Signed(model.m_nStart));
+  AppendNumber(text, Signed(model.m_nStart));
   text += ',';
-  text += std::to_string(model.m_nChannels);
+  AppendNumber(text, model.m_nChannels);
   text += '\n';
 }
 
+// A-Z as a-z, every byte as an unsigned value: the folding of AfxCompareNoCase.
+uint32_t Folded(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte;
+}
+
+// FNV-1a over a name's bytes, folded to 32 bits.
+uint32_t NameHash(const CString& name) {
+  uint64_t hash = 14695981039346656037u;
+  const char* bytes = name.GetString();
+  for (int i = 0; i < name.GetLength(); ++i) {
+    hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211u;
+  }
+  return static_cast<uint32_t>(hash ^ hash >> 32);
+}
+
 // The records of a large show lie all over memory in an order of their own: a walk over them in
-// start or name order asks for each a few records ahead.
-const size_t kAhead = 8;
+// name order asks for each a few records ahead.
 void Prefetch(const CModelRecord& model) {
   __builtin_prefetch(&model.m_strName);
   __builtin_prefetch(&model.m_nIntensity);
@@ -165,30 +263,50 @@ void DeleteShowRecords() {
 
 void RebuildNameOrder() { g_nameOrder = NameOrder(g_models); }
 
-// A stable sort: names equal apart from case keep their start order. The names are sorted as
-// copies side by side in one buffer, each beside its position, so that comparing does not reach
-// into every record.
+// A stable sort: names equal apart from case keep their start order. Each name is sorted as a
+// number beside its position: its first eight bytes, case folded, after the prefix that all the
+// names share; only names equal in those bytes are compared further, from the record.
 std::vector<uint32_t> NameOrder(const std::vector<CModelRecord*>& models) {
-  std::string names;
-  std::vector<size_t> offsets(models.size());
-  for (size_t i = 0; i < models.size(); ++i) {
-    if (i + kAhead < models.size()) Prefetch(*models[i + kAhead]);
-    offsets[i] = names.size();
-    names.append(models[i]->m_strName.GetString()).push_back('\0');
+  std::vector<uint32_t> order(models.size());
+  if (models.empty()) return order;
+  const CString& first = models[0]->m_strName;
+  size_t shared = static_cast<size_t>(first.GetLength());
+  for (const CModelRecord* model : models) {
+    const char* name = model->m_strName.GetString();
+    size_t same = 0;
+    while (same < shared && Folded(name[same]) == Folded(first.GetString()[same])) ++same;
+    shared = same;
   }
-  struct Named {
-    const char* name;
+  struct Keyed {
+    uint64_t key;  // the folded bytes from the shared prefix on, zero past the name's end
     uint32_t position;
   };
-  std::vector<Named> named(models.size());
-  for (size_t i = 0; i < named.size(); ++i) {
-    named[i] = {names.data() + offsets[i], static_cast<uint32_t>(i)};
+  std::vector<Keyed> keyed(models.size());
+  for (size_t i = 0; i < models.size(); ++i) {
+    const CString& name = models[i]->m_strName;
+    const size_t length = static_cast<size_t>(name.GetLength());
+    uint64_t key = 0;
+    for (size_t k = shared; k < shared + 8; ++k) {
+      key = key << 8 | (k < length ? Folded(name.GetString()[k]) : 0u);
+    }
+    keyed[i] = {key, static_cast<uint32_t>(i)};
   }
-  std::stable_sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
-    return AfxCompareNoCase(a.name, b.name) < 0;
-  });
-  std::vector<uint32_t> order(named.size());
-  for (size_t k = 0; k < named.size(); ++k) order[k] = named[k].position;
+  const auto before = [&models, shared](const Keyed& a, const Keyed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    // A name holds no zero byte: a key that ends in one belongs to a name that ends in it, and
+    // so to names equal apart from case. Otherwise both names go on past the key.
+    if ((a.key & 0xFF) != 0) {
+      const int tail = AfxCompareNoCase(models[a.position]->m_strName.GetString() + shared + 8,
+                                        models[b.position]->m_strName.GetString() + shared + 8);
+      if (tail != 0) return tail < 0;
+    }
+    return a.position < b.position;
+  };
+  // Models often come named in the order of their channels: then there is nothing to sort.
+  if (!std::is_sorted(keyed.begin(), keyed.end(), before)) {
+    std::sort(keyed.begin(), keyed.end(), before);
+  }
+  for (size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].position;
   return order;
 }
 
@@ -257,34 +375,59 @@ ModelsRead ReadModels(const XMLDocument& document,
   const XMLElement* models = ModelsElement(document);
   read.modelsFound = models != nullptr;
   if (models == nullptr) return read;
-  // The first controller of a name gives the start.
-  std::unordered_map<std::string, int32_t> controllerStarts;
+  // The first controller of a name gives the start; the names stay in the records meanwhile.
+  std::unordered_map<std::string_view, int32_t> controllerStarts;
   for (const CControllerRecord* controller : controllers) {
     controllerStarts.emplace(controller->m_strName.GetString(), controller->m_nStart);
   }
+  std::vector<FoundModel> found;
   for (const XMLNode* node = models->FirstChildElement(); node != nullptr;
        node = node->NextSibling()) {
     const XMLElement* element = node->ToElement();
     if (element == nullptr || !IsNamed(element, "model")) continue;
-    std::unique_ptr<CModelRecord> model = NewModel(element, controllerStarts);
-    if (model != nullptr) read.models.push_back(std::move(model));
+    FoundModel model;
+    if (FindModel(element, controllerStarts, model)) found.push_back(model);
   }
-  SortByStart(read.models);
+  read.models = ModelsByStart(found);
   CountModelChannels(read.models, nextChannel);
   return read;
 }
 
-// Of saved entries with the same name the first applies.
+// Of saved entries with the same name the first applies. The saved names go into a table of
+// open addressing, each slot the hash of a name and its entry's position, so that a large
+// Config.txt costs no allocation for each of its names. The names are hashed first, so that the
+// slot of each is asked for a few names ahead.
 void ApplySavedIntensities(const std::vector<CModelRecord*>& models,
                            const std::vector<CModelIntensity*>& saved) {
   if (saved.empty()) return;
-  std::unordered_map<std::string, int32_t> percents;
-  for (const CModelIntensity* entry : saved) {
-    percents.emplace(entry->m_strName.GetString(), entry->m_nIntensity);
+  struct Slot {
+    uint32_t hash;
+    uint32_t entry;  // position in saved plus one; 0 for an empty slot
+  };
+  size_t size = 16;
+  while (size < 2 * saved.size()) size *= 2;
+  const size_t mask = size - 1;
+  std::vector<Slot> table(size, Slot{0, 0});
+  // The slot of the entry of the name, or the empty slot where it would go.
+  const auto slotOf = [&](const CString& name, uint32_t hash) -> Slot& {
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+      Slot& slot = table[at];
+      if (slot.entry == 0) return slot;
+      if (slot.hash == hash && saved[slot.entry - 1]->m_strName == name) return slot;
+    }
+  };
+  std::vector<uint32_t> hashes(std::max(saved.size(), models.size()));
+  for (size_t i = 0; i < saved.size(); ++i) hashes[i] = NameHash(saved[i]->m_strName);
+  for (size_t i = 0; i < saved.size(); ++i) {
+    if (i + kAhead < saved.size()) __builtin_prefetch(&table[hashes[i + kAhead] & mask]);
+    Slot& slot = slotOf(saved[i]->m_strName, hashes[i]);
+    if (slot.entry == 0) slot = {hashes[i], static_cast<uint32_t>(i + 1)};
   }
-  for (CModelRecord* model : models) {
-    const auto found = percents.find(model->m_strName.GetString());
-    if (found != percents.end()) model->m_nIntensity = Bits(found->second);
+  for (size_t i = 0; i < models.size(); ++i) hashes[i] = NameHash(models[i]->m_strName);
+  for (size_t i = 0; i < models.size(); ++i) {
+    if (i + kAhead < models.size()) __builtin_prefetch(&table[hashes[i + kAhead] & mask]);
+    const Slot& slot = slotOf(models[i]->m_strName, hashes[i]);
+    if (slot.entry != 0) models[i]->m_nIntensity = Bits(saved[slot.entry - 1]->m_nIntensity);
   }
 }
 
@@ -302,14 +445,26 @@ void WriteModelsCsv(const std::vector<CModelRecord*>& models) {
   if (file.write(text)) file.commit();
 }
 
-std::vector<CString> ModelListLines(const std::vector<CModelRecord*>& models,
-                                    const std::vector<uint32_t>& nameOrder) {
-  std::vector<CString> lines;
-  lines.reserve(nameOrder.size());
+// The lines go into one buffer, made room for first: a percent takes at most eleven bytes.
+ListLines ModelListLines(const std::vector<CModelRecord*>& models,
+                         const std::vector<uint32_t>& nameOrder) {
+  const size_t kMostPercent = sizeof "-2147483648 :  " - 1;
+  size_t bytes = 0;
+  // The name order holds every model once: sized from the records in their own order.
+  const bool everyModel = nameOrder.size() == models.size();
+  for (size_t k = 0; k < nameOrder.size(); ++k) {
+    const CModelRecord& model = *models[everyModel ? k : nameOrder[k]];
+    bytes += static_cast<size_t>(model.m_strName.GetLength());
+  }
+  ListLines lines;
+  lines.reserve(nameOrder.size(), bytes + kMostPercent * nameOrder.size());
+  std::string line;
   for (size_t k = 0; k < nameOrder.size(); ++k) {
     if (k + kAhead < nameOrder.size()) Prefetch(*models[nameOrder[k + kAhead]]);
     const CModelRecord& model = *models[nameOrder[k]];
-    lines.push_back(ModelListLine(model.m_nIntensity, model.m_strName));
+    line.clear();
+    AppendModelListLine(line, model.m_nIntensity, model.m_strName);
+    lines.push_back(line.c_str());
   }
   return lines;
 }

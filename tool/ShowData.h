@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CString.h"
+#include "ListLines.h"
 
 namespace tinyxml2 {
 class XMLDocument;
@@ -131,5 +132,5 @@ void ApplySavedIntensities(const std::vector<CModelRecord*>& models,
 void WriteModelsCsv(const std::vector<CModelRecord*>& models);
 
 // The model list's lines, one for each position in nameOrder, in that order.
-std::vector<CString> ModelListLines(const std::vector<CModelRecord*>& models,
-                                    const std::vector<uint32_t>& nameOrder);
+ListLines ModelListLines(const std::vector<CModelRecord*>& models,
+                         const std::vector<uint32_t>& nameOrder);

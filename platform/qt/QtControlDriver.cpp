@@ -7,7 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +16,7 @@
 #include <map>
 
 #include "../testing/ControlDriver.h"
+#include "QtListBoxModel.h"
 #include "QtWindow.h"
 
 namespace platformtesting {
@@ -35,9 +36,12 @@ QWidget* widgetOf(const CDialog& dialog, int id) {
   return control->widget;
 }
 
-QListWidget* listOf(const CDialog& dialog, int id) {
-  auto* list = qobject_cast<QListWidget*>(widgetOf(dialog, id));
-  if (list == nullptr) ADD_FAILURE() << "control " << id << " is not a list box";
+QListView* listOf(const CDialog& dialog, int id) {
+  QListView* list = AfxListViewOf(widgetOf(dialog, id));
+  if (list == nullptr || AfxListModelOf(list) == nullptr) {
+    ADD_FAILURE() << "control " << id << " is not a list box";
+    return nullptr;
+  }
   return list;
 }
 
@@ -135,16 +139,16 @@ void ControlDriver::click(int id) {
 }
 
 void ControlDriver::clickLine(int id, int index) {
-  QListWidget* list = listOf(m_dialog, id);
+  QListView* list = listOf(m_dialog, id);
   if (list == nullptr) return;
-  QListWidgetItem* item = list->item(index);
-  if (item == nullptr) {
+  const QModelIndex item = list->model()->index(index, 0);
+  if (!item.isValid()) {
     ADD_FAILURE() << "list box " << id << " has no line " << index;
     return;
   }
-  list->scrollToItem(item);
+  list->scrollTo(item);
   QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    list->visualItemRect(item).center());
+                    list->visualRect(item).center());
 }
 
 void ControlDriver::focus(int id) {
@@ -254,27 +258,30 @@ bool ControlDriver::wholeTextSelected(int id) const {
 
 std::vector<std::string> ControlDriver::lines(int id) const {
   std::vector<std::string> result;
-  if (QListWidget* list = listOf(m_dialog, id)) {
-    for (int i = 0; i < list->count(); ++i) {
-      result.push_back(list->item(i)->data(Qt::UserRole).toByteArray().toStdString());
-    }
+  if (QListView* list = listOf(m_dialog, id)) {
+    const ListLines& lines = AfxListModelOf(list)->lines();
+    for (size_t i = 0; i < lines.size(); ++i) result.emplace_back(lines.line(i), lines.length(i));
   }
   return result;
 }
 
 std::vector<std::string> ControlDriver::shownLines(int id) const {
   std::vector<std::string> result;
-  if (QListWidget* list = listOf(m_dialog, id)) {
-    for (int i = 0; i < list->count(); ++i) result.push_back(list->item(i)->text().toStdString());
+  if (QListView* list = listOf(m_dialog, id)) {
+    const QAbstractItemModel* model = list->model();
+    for (int i = 0; i < model->rowCount(); ++i) {
+      result.push_back(utf8(model->index(i, 0).data(Qt::DisplayRole).toString()));
+    }
   }
   return result;
 }
 
 std::vector<int> ControlDriver::selectedLines(int id) const {
   std::vector<int> result;
-  if (QListWidget* list = listOf(m_dialog, id)) {
-    for (int i = 0; i < list->count(); ++i) {
-      if (list->item(i)->isSelected()) result.push_back(i);
+  if (QListView* list = listOf(m_dialog, id)) {
+    const QAbstractItemModel* model = list->model();
+    for (int i = 0; i < model->rowCount(); ++i) {
+      if (list->selectionModel()->isSelected(model->index(i, 0))) result.push_back(i);
     }
   }
   return result;
@@ -307,7 +314,7 @@ std::vector<ControlInfo> ControlDriver::controls() const {
       info.multiLine = dynamic_cast<MultiLineButton*>(button) != nullptr;
       info.defaultButton = button->isDefault() || button->autoDefault();
     }
-    if (auto* list = qobject_cast<QListWidget*>(widget)) {
+    if (auto* list = qobject_cast<QListView*>(widget)) {
       info.border = list->frameShape() != QFrame::NoFrame;
       info.sorted = (child->style & LBS_SORT) != 0;
       info.multipleSelection = list->selectionMode() == QAbstractItemView::MultiSelection;

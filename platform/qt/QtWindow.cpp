@@ -7,13 +7,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QScreen>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <algorithm>
 
 #include "../PlatformInternal.h"
+#include "QtListBoxModel.h"
 
 QString AfxDisplayText(const std::string& bytes) {
   return AfxDisplayText(bytes.data(), bytes.size());
@@ -307,7 +308,8 @@ QWidget* makeControl(const DialogItemResource& item, HWND__* handle, DialogWindo
       return edit;
     }
     case ControlClass::ListBox: {
-      auto* list = new QListWidget(window);
+      auto* list = new QListView(window);
+      list->setModel(new ListBoxModel(list));
       list->setSelectionMode((item.style & LBS_MULTIPLESEL) != 0
                                  ? QAbstractItemView::MultiSelection
                                  : QAbstractItemView::SingleSelection);

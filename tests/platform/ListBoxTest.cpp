@@ -147,8 +147,7 @@ TEST(ListBox, AddStringsAddsEachLineAsAddStringWould) {
   CTestDialog dlg;
   ControlDriver driver(dlg);
   dlg.m_multiple.AddString("first");
-  const std::vector<CString> lines = {"b", "\xFF lights", "a.fseq  --> Wed Jan 02 02:03:55 1980\n",
-                                      ""};
+  const ListLines lines = {"b", "\xFF lights", "a.fseq  --> Wed Jan 02 02:03:55 1980\n", ""};
   EXPECT_EQ(dlg.m_multiple.AddStrings(lines), 5);
   EXPECT_EQ(driver.lines(IDC_MULTIPLE),
             (std::vector<std::string>{"first", "b", "\xFF lights",
@@ -159,7 +158,7 @@ TEST(ListBox, AddStringsAddsEachLineAsAddStringWould) {
   CString text;
   dlg.m_multiple.GetText(2, text);
   EXPECT_EQ(std::string(text), "\xFF lights");
-  EXPECT_EQ(dlg.m_multiple.AddStrings({}), 5);
+  EXPECT_EQ(dlg.m_multiple.AddStrings(ListLines()), 5);
   // The lines are lines like any other: a click selects one.
   driver.clickLine(IDC_MULTIPLE, 3);
   EXPECT_EQ(driver.selectedLines(IDC_MULTIPLE), std::vector<int>{3});
@@ -168,4 +167,43 @@ TEST(ListBox, AddStringsAddsEachLineAsAddStringWould) {
   dlg.m_sorted.AddString("B");
   EXPECT_EQ(dlg.m_sorted.AddStrings({"b", "A", "a", "_"}), 5);
   EXPECT_EQ(driver.lines(IDC_SORTED), (std::vector<std::string>{"_", "A", "a", "B", "b"}));
+}
+
+// The lines of a long list are its bytes, decoded only where they are shown: every line reads
+// back as it went in, a click far down selects that line by its index, and a refill drops the
+// selection along with the lines.
+TEST(ListBox, ALongListKeepsItsLinesAndSelectsByIndexUntilItIsRefilled) {
+  CTestDialog dlg;
+  ControlDriver driver(dlg);
+  const int count = 100000;
+  ListLines lines;
+  for (int i = 0; i < count; ++i) lines.push_back(("100 :  Prop \xE9" + std::to_string(i)).c_str());
+  EXPECT_EQ(dlg.m_multiple.AddStrings(lines), count);
+  const std::vector<std::string> read = driver.lines(IDC_MULTIPLE);
+  ASSERT_EQ(read.size(), static_cast<size_t>(count));
+  for (int i = 0; i < count; i += 9973) {
+    EXPECT_EQ(read[static_cast<size_t>(i)], "100 :  Prop \xE9" + std::to_string(i));
+    CString text;
+    dlg.m_multiple.GetText(i, text);
+    EXPECT_EQ(std::string(text), read[static_cast<size_t>(i)]);
+  }
+
+  driver.clickLine(IDC_MULTIPLE, count - 1);
+  driver.clickLine(IDC_MULTIPLE, 5);
+  EXPECT_EQ(dlg.m_multiple.GetSelCount(), 2);
+  int selected[2] = {-1, -1};
+  EXPECT_EQ(dlg.m_multiple.GetSelItems(2, selected), 2);
+  EXPECT_EQ(selected[0], 5);
+  EXPECT_EQ(selected[1], count - 1);
+  EXPECT_EQ(dlg.m_multiple.GetCurSel(), 5);  // the caret
+
+  dlg.m_multiple.ResetContent();
+  EXPECT_EQ(dlg.m_multiple.AddStrings({"30 :  Arch", "30 :  Bush"}), 2);
+  EXPECT_EQ(dlg.m_multiple.GetSelCount(), 0);
+  EXPECT_EQ(dlg.m_multiple.GetCurSel(), LB_ERR);
+  EXPECT_EQ(driver.lines(IDC_MULTIPLE), (std::vector<std::string>{"30 :  Arch", "30 :  Bush"}));
+  EXPECT_EQ(driver.shownLines(IDC_MULTIPLE),
+            (std::vector<std::string>{"30 :  Arch", "30 :  Bush"}));
+  driver.clickLine(IDC_MULTIPLE, 1);
+  EXPECT_EQ(driver.selectedLines(IDC_MULTIPLE), std::vector<int>{1});
 }

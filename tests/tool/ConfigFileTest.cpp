@@ -71,6 +71,9 @@ TEST(ReadConfigText, ReadsKeysQuotesAndPercentsLineByLine) {
        "MODEL:\"A\",5\r\nSEQ:\"/a.fseq\"\r\nSEQ:\"/b.fseq\r\n",
        {"M A 5", "S /a.fseq", "S /b.fseq"}},
       {"a last line without a line end", "SEQ:\"/a.fseq\"\nMODEL:\"A\",5", {"S /a.fseq", "M A 5"}},
+      {"a zero byte ends its line there, and empty lines say nothing",
+       std::string("SEQ:\"/a\0b\"\nMODEL:\"A\",5\0,9\n\n\nMODEL:\"B\",6", 39),
+       {"S /a", "M A 5", "M B 6"}},
       {"a long line is read whole", "MODEL:\"" + longName + "\",7\n", {"M " + longName + " 7"}},
       // Its entry would read as dated, and a run would rewrite "/a.fseq" in its place.
       {"a path holding the entry's arrow is left out",

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <random>
@@ -51,8 +52,10 @@ std::vector<std::string> texts(const std::vector<CModelRecord*>& models,
   return all;
 }
 
-std::vector<std::string> lines(const std::vector<CString>& shown) {
-  return std::vector<std::string>(shown.begin(), shown.end());
+std::vector<std::string> lines(const ListLines& shown) {
+  std::vector<std::string> all;
+  for (size_t i = 0; i < shown.size(); ++i) all.emplace_back(shown.line(i), shown.length(i));
+  return all;
 }
 
 struct ShowModel {
@@ -91,6 +94,13 @@ TEST(NameOrder, SortsByNameIgnoringCaseAndKeepsEqualNamesInStartOrder) {
        {"\xe9t\xe9", "zz", "Caf\xe9", "Cafe"},
        {3, 2, 1, 0}},
       {"the empty name comes first", {"a", ""}, {1, 0}},
+      {"a shared prefix, then names that end early",
+       {"Prop 00000000000b", "prop 00000000000A", "PROP 00000000000a", "Prop 0000000000",
+        "Prop 00000000000"},
+       {3, 4, 1, 2, 0}},
+      {"names alike for eight bytes past the shared prefix, then apart",
+       {"Tree 123456789xB", "tree 123456789Xa", "TREE 123456789xa", "Tree"},
+       {3, 1, 2, 0}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -100,6 +110,30 @@ TEST(NameOrder, SortsByNameIgnoringCaseAndKeepsEqualNamesInStartOrder) {
       models.back()->m_strName = name.c_str();
     }
     EXPECT_EQ(NameOrder(pointers(models)), row.order);
+  }
+}
+
+// Names of few letters, many alike apart from case, some long and sharing a long prefix, against
+// a stable sort of the names themselves.
+TEST(NameOrder, OrdersManyNamesAsAStableCaseFoldingSortWould) {
+  std::mt19937 random(18);
+  const char letters[] = {'a', 'A', 'b', '_', '\xe9'};
+  for (const char* prefix : {"", "Prop 0000", "Mega Tree Segment "}) {
+    SCOPED_TRACE(prefix);
+    std::vector<std::unique_ptr<CModelRecord>> models;
+    for (int i = 0; i < 3000; ++i) {
+      std::string name = prefix;
+      const size_t length = random() % 13;
+      for (size_t k = 0; k < length; ++k) name += letters[random() % 5];
+      models.push_back(std::make_unique<CModelRecord>());
+      models.back()->m_strName = name.c_str();
+    }
+    std::vector<uint32_t> expected(models.size());
+    for (uint32_t i = 0; i < expected.size(); ++i) expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(), [&models](uint32_t a, uint32_t b) {
+      return models[a]->m_strName.CompareNoCase(models[b]->m_strName) < 0;
+    });
+    EXPECT_EQ(NameOrder(pointers(models)), expected);
   }
 }
 
@@ -230,6 +264,29 @@ TEST(ReadModels, FindsNothingWithoutZorbOrModelsAndNothingThatDoesNotQualify) {
     EXPECT_EQ(DocumentHoldsModels(effects.document), row.found);
     EXPECT_TRUE(read.models.empty());
   }
+}
+
+// Attributes in any order, beside others whose names differ only in case or begin alike.
+TEST(ReadModels, TakesEachOfItsFiveAttributesByItsExactName) {
+  CControllerRecord c;
+  c.m_strName = "C";
+  c.m_nStart = 10;
+  const ModelsRead read = ReadModels(
+      Parsed("<zorb><models>"
+             "<model Controller='C' STARTCHANNEL='C:1' Name='Up' StringTypes='x' Display='y' "
+             "StringType='RGB' S='' StartChannel='C:5' D='' DisplayAs='Arch' name='low'/>"
+             "<model startchannel='C:1' controller='C' name='none'/>"
+             "</models></zorb>")
+          .document,
+      {&c}, 100);
+  ASSERT_EQ(read.models.size(), 1u);
+  const CModelRecord& model = *read.models[0];
+  EXPECT_EQ(std::string(model.m_strName), "low");
+  EXPECT_EQ(std::string(model.m_strStartChannel), "C:5");
+  EXPECT_EQ(model.m_nStart, 15u);
+  EXPECT_EQ(std::string(model.m_strController), "C");
+  EXPECT_EQ(std::string(model.m_strStringType), "RGB");
+  EXPECT_EQ(std::string(model.m_strDisplayAs), "Arch");
 }
 
 TEST(ReadModels, KeepsEqualStartsInFileOrderAndNamesEqualApartFromCaseInStartOrder) {
@@ -373,4 +430,39 @@ TEST(ApplySavedIntensities, GivesEachModelTheFirstSavedPercentOfItsExactName) {
   std::vector<uint32_t> percents;
   for (const auto& model : models) percents.push_back(model->m_nIntensity);
   EXPECT_EQ(percents, (std::vector<uint32_t>{50, 100, 250, 100, 50}));
+}
+
+// Thousands of saved entries over few names, many repeated or alike apart from case, against the
+// first equal name found one by one.
+TEST(ApplySavedIntensities, FindsTheFirstEntryOfEachNameAmongManyAsAScanWould) {
+  std::mt19937 random(18);
+  const auto someName = [&random] {
+    std::string name = "Arch";
+    for (int k = static_cast<int>(random() % 4); k > 0; --k) name += "aA\xe9 "[random() % 4];
+    return name;
+  };
+  std::vector<std::unique_ptr<CModelIntensity>> saved;
+  for (int i = 0; i < 2000; ++i) {
+    saved.push_back(std::make_unique<CModelIntensity>());
+    saved.back()->m_strName = someName().c_str();
+    saved.back()->m_nIntensity = i;
+  }
+  std::vector<std::unique_ptr<CModelRecord>> models;
+  std::vector<uint32_t> expected;
+  for (int i = 0; i < 3000; ++i) {
+    models.push_back(std::make_unique<CModelRecord>());
+    models.back()->m_strName = someName().c_str();
+    uint32_t percent = 100;
+    for (const auto& entry : saved) {
+      if (entry->m_strName == models.back()->m_strName) {
+        percent = static_cast<uint32_t>(entry->m_nIntensity);
+        break;
+      }
+    }
+    expected.push_back(percent);
+  }
+  ApplySavedIntensities(pointers(models), pointers(saved));
+  std::vector<uint32_t> percents;
+  for (const auto& model : models) percents.push_back(model->m_nIntensity);
+  EXPECT_EQ(percents, expected);
 }
