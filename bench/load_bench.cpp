@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "BenchCommon.h"
+#include "BenchShow.h"
 #include "Norvex_DimmingDlg.h"
 #include "PeakMemory.h"
 #include "Prompts.h"
@@ -38,59 +39,6 @@
 #include "testing/GuiSession.h"
 
 namespace {
-
-const uint32_t kControllers = 16;
-
-// A load that meets a bad percent field asks about it: here that ends the benchmark.
-class NoPrompts : public PromptService {
- public:
-  PromptAnswer Ask(const PromptRequest& request) override {
-    std::fprintf(stderr, "unexpected prompt: %s\n", request.text.c_str());
-    std::exit(1);
-  }
-};
-
-enum class Order { Ascending, Descending, Shuffled };
-const std::pair<Order, const char*> kOrders[] = {{Order::Ascending, "ascending"},
-                                                 {Order::Descending, "descending"},
-                                                 {Order::Shuffled, "shuffled (seed 18)"}};
-
-// Controllers of equal blocks, each with two counted networks, enough for three channels a
-// model; model i is the i-th in start order and in name order. The file holds the models in
-// the order given.
-void writeShow(uint32_t models, Order order) {
-  const uint32_t perController = (models + kControllers - 1) / kControllers;
-  std::string networks = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Networks>\n";
-  for (uint32_t c = 0; c < kControllers; ++c) {
-    const std::string half = std::to_string(perController * 3 / 2 + 1);
-    networks += "  <Controller Id=\"" + std::to_string(c + 1) + "\" Name=\"Controller " +
-                std::to_string(c) + "\" Vendor=\"Vendor\" Model=\"Model\">\n" +
-                "    <network NetworkType=\"E131\" ComPort=\"10.0.0." + std::to_string(c) +
-                "\" MaxChannels=\"" + half + "\"/>\n" +
-                "    <network NetworkType=\"E131\" MaxChannels=\"" + half + "\"/>\n" +
-                "  </Controller>\n";
-  }
-  writeText("show/norvex_networks.xml", networks + "</Networks>\n");
-
-  std::vector<uint32_t> fileOrder(models);
-  for (uint32_t i = 0; i < models; ++i) {
-    fileOrder[i] = order == Order::Descending ? models - 1 - i : i;
-  }
-  if (order == Order::Shuffled) {  // Fisher-Yates, the same on every library
-    std::mt19937 random(18);
-    for (uint32_t i = models; i > 1; --i) std::swap(fileOrder[i - 1], fileOrder[random() % i]);
-  }
-  std::string effects = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zorb>\n<models>\n";
-  char number[16];
-  for (const uint32_t i : fileOrder) {
-    std::snprintf(number, sizeof number, "%07u", i);
-    effects += std::string("  <model name=\"Prop ") + number + "\" DisplayAs=\"Arches\" " +
-               "StringType=\"RGB Nodes\" StartChannel=\"Controller " +
-               std::to_string(i / perController) + ":" + std::to_string(i % perController * 3) +
-               "\" Controller=\"Controller " + std::to_string(i / perController) + "\"/>\n";
-  }
-  writeText("show/norvex_rgbeffects.xml", effects + "</models>\n</zorb>\n");
-}
 
 // The saved configuration the program starts with: the show folder and a percent for every
 // model, as Save writes them.
@@ -182,7 +130,7 @@ std::string kib(const std::vector<long>& values) {
 
 // The real program's start against the parse, pair after pair after one untimed pair.
 void measureWindow(const XServer& server, const std::string& folder, uint32_t models, int pairs) {
-  writeShow(models, Order::Shuffled);
+  writeLoadShow(models, Order::Shuffled);
   writeConfig(folder, models);
   startOnce(server, folder);
   parseOnce();
@@ -235,7 +183,7 @@ Paired timeLoadAndParse(CNorvexDimmingDlg& dlg, int runs) {
 void measureOffscreen(CNorvexDimmingDlg& dlg, uint32_t models) {
   std::vector<double> ascending;
   for (const auto& [order, name] : kOrders) {
-    writeShow(models, order);
+    writeLoadShow(models, order);
     const int runs = models > 200000 ? 3 : 7;  // the machine may be shared
     const Paired p = timeLoadAndParse(dlg, runs);
     if (g_models.size() != models || dlg.m_listModels.GetCount() != static_cast<int>(models)) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "BenchCommon.h"
+#include "BenchShow.h"
 #include "ConfigFile.h"
 #include "Norvex_DimmingDlg.h"
 #include "Prompts.h"
@@ -37,66 +38,13 @@
 
 namespace {
 
-const uint32_t kControllers = 16;
-
-class NoPrompts : public PromptService {
- public:
-  PromptAnswer Ask(const PromptRequest& request) override {
-    std::fprintf(stderr, "unexpected prompt: %s\n", request.text.c_str());
-    std::exit(1);
-  }
-};
-
-enum class Order { Ascending, Descending, Shuffled };
-const std::pair<Order, const char*> kOrders[] = {{Order::Ascending, "ascending"},
-                                                 {Order::Descending, "descending"},
-                                                 {Order::Shuffled, "shuffled"}};
-
-void writeText(const char* name, const std::string& text) {
-  FILE* file = std::fopen(name, "wb");
-  if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size() ||
-      std::fclose(file) != 0) {
-    std::perror(name);
-    std::exit(1);
-  }
-}
-
 // The show of the load benchmark, and the Config.txt that a Save of it would have written, with
 // every tenth model at 50 percent and two sequences, one of them there.
 void writeShow(const std::string& folder, uint32_t models, Order order) {
-  const uint32_t perController = (models + kControllers - 1) / kControllers;
-  std::string networks = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Networks>\n";
-  for (uint32_t c = 0; c < kControllers; ++c) {
-    const std::string half = std::to_string(perController * 3 / 2 + 1);
-    networks += "  <Controller Id=\"" + std::to_string(c + 1) + "\" Name=\"Controller " +
-                std::to_string(c) + "\" Vendor=\"Vendor\" Model=\"Model\">\n" +
-                "    <network NetworkType=\"E131\" ComPort=\"10.0.0." + std::to_string(c) +
-                "\" MaxChannels=\"" + half + "\"/>\n" +
-                "    <network NetworkType=\"E131\" MaxChannels=\"" + half + "\"/>\n" +
-                "  </Controller>\n";
-  }
-  writeText("show/norvex_networks.xml", networks + "</Networks>\n");
-
-  std::vector<uint32_t> fileOrder(models);
-  for (uint32_t i = 0; i < models; ++i) {
-    fileOrder[i] = order == Order::Descending ? models - 1 - i : i;
-  }
-  if (order == Order::Shuffled) {
-    std::mt19937 random(18);
-    for (uint32_t i = models; i > 1; --i) std::swap(fileOrder[i - 1], fileOrder[random() % i]);
-  }
-  std::string effects = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zorb>\n<models>\n";
-  char number[16];
-  for (const uint32_t i : fileOrder) {
-    std::snprintf(number, sizeof number, "%07u", i);
-    effects += std::string("  <model name=\"Prop ") + number + "\" DisplayAs=\"Arches\" " +
-               "StringType=\"RGB Nodes\" StartChannel=\"Controller " +
-               std::to_string(i / perController) + ":" + std::to_string(i % perController * 3) +
-               "\" Controller=\"Controller " + std::to_string(i / perController) + "\"/>\n";
-  }
-  writeText("show/norvex_rgbeffects.xml", effects + "</models>\n</zorb>\n");
+  writeLoadShow(models, order);
 
   std::string config = "Ambrel Dimming Config\nXPATH:\"" + folder + "\"\n";
+  char number[16];
   for (uint32_t i = 0; i < models; ++i) {  // start order, as Save writes them
     std::snprintf(number, sizeof number, "%07u", i);
     config += std::string("MODEL:\"Prop ") + number + "\"," + (i % 10 == 0 ? "50" : "100") + "\n";
@@ -250,7 +198,7 @@ int main(int argc, char** argv) {
   NoPrompts prompts;
   AfxSetPromptService(&prompts);
 
-  const std::string dir = enterBenchFolder("/tmp/norvex-load-steps-XXXXXX");
+  const std::string dir = enterBenchFolder("norvex-load-steps-XXXXXX");
   std::printf("working in %s, %d rounds after one not counted\n", dir.c_str(), rounds);
   if (mkdir("show", 0755) != 0) {
     std::perror("show folder");

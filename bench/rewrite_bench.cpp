@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "BenchCommon.h"
+#include "BenchShow.h"
 #include "FSEQReader.h"
 #include "ModelRecords.h"
 #include "Norvex_DimmingDlg.h"
@@ -43,15 +44,6 @@
 #include "testing/GuiSession.h"
 
 namespace {
-
-// A rewrite that fails shows a message box: here that ends the benchmark.
-class NoPrompts : public PromptService {
- public:
-  PromptAnswer Ask(const PromptRequest& request) override {
-    std::fprintf(stderr, "unexpected prompt: %s\n", request.text.c_str());
-    std::exit(1);
-  }
-};
 
 enum class Percents { Hundred, Thirty, Mixed, Alternating };
 
@@ -113,11 +105,6 @@ Options parse(int argc, char** argv) {
     }
   }
   return o;
-}
-
-std::string workingFolder() {
-  char path[PATH_MAX];
-  return getcwd(path, sizeof path) != nullptr ? path : ".";
 }
 
 // The shape's models one after the other over the whole frame, named in start order.
